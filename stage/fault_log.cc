@@ -1,0 +1,37 @@
+#include "stage/fault_log.h"
+
+#include <utility>
+
+namespace zamu {
+namespace stage {
+
+FaultLog::FaultLog() : hostThread_(std::this_thread::get_id()) {}
+
+void FaultLog::Record(std::string what) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.push_back(std::move(what));
+}
+
+void FaultLog::CheckThread(const char* where) {
+  if (std::this_thread::get_id() != hostThread_) {
+    Record(std::string(where) + " called from a thread other than the host thread");
+  }
+}
+
+size_t FaultLog::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size();
+}
+
+std::vector<std::string> FaultLog::Entries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_;
+}
+
+void FaultLog::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.clear();
+}
+
+}  // namespace stage
+}  // namespace zamu

@@ -1,0 +1,52 @@
+// The host callback: hands out the host's services by id and creates instances of the host's
+// own classes (GuidValue).
+#ifndef ZAMU_STAGE_HOST_CALLBACK_H_
+#define ZAMU_STAGE_HOST_CALLBACK_H_
+
+#include <vector>
+
+#include "host/moa_interfaces.h"
+#include "stage/guid_value.h"
+#include "stage/host_piece.h"
+
+namespace zamu {
+namespace stage {
+
+// A service as the callback sees it: its id, the interface handed out, and its counts.
+struct ServiceEntry {
+  MoaID id;
+  IMoaUnknown* service;
+  ServiceStats (*stats)(const IMoaUnknown* service);
+  void (*handOut)(IMoaUnknown* service);
+  bool available;
+};
+
+class HostCallbackImpl final : public HostPiece<HostCallback> {
+ public:
+  HostCallbackImpl(GuidValueTable* guids, FaultLog* faults);
+
+  template <typename Piece>
+  void AddService(const MoaID& id, Piece* piece) {
+    piece->set_root(this);
+    services_.push_back(ServiceEntry{
+        id, piece, [](const IMoaUnknown* s) { return static_cast<const Piece*>(s)->stats(); },
+        [](IMoaUnknown* s) { static_cast<Piece*>(s)->HandOut(); }, true});
+  }
+
+  MoaError QueryInterface(const MoaID* iid, void** out) override;
+  MoaError CreateInstance(const MoaID* classId, const MoaID* iid, void** out) override;
+
+  const ServiceEntry* Find(const MoaID& id) const;
+  void SetAvailable(const MoaID& id, bool available);
+  void FailCreateInstance(MoaError code) { createFailure_ = code; }
+
+ private:
+  GuidValueTable* guids_;
+  std::vector<ServiceEntry> services_;
+  MoaError createFailure_ = 0;
+};
+
+}  // namespace stage
+}  // namespace zamu
+
+#endif  // ZAMU_STAGE_HOST_CALLBACK_H_

@@ -1,0 +1,90 @@
+#include "stage/list_services.h"
+
+#include <string>
+
+#include "stage/host.h"
+
+namespace zamu {
+namespace stage {
+
+ListServices::ListServices(ValueStore* values, FaultLog* faults)
+    : HostPiece("HostListServices", faults), values_(values) {}
+
+MoaError ListServices::Reserved(int slot) {
+  Guard();
+  faults()->Record("HostListServices reserved slot " + std::to_string(slot) + " called");
+  return kErrNotSupported;
+}
+
+MoaError ListServices::Reserved5() { return Reserved(5); }
+MoaError ListServices::Reserved6() { return Reserved(6); }
+MoaError ListServices::Reserved7() { return Reserved(7); }
+
+MoaError ListServices::NewListValue(HostValue* out) {
+  Guard();
+  if (out == nullptr) return kErrBadArgument;
+  ValueEntry entry;
+  entry.kind = ValueKind::kList;
+  *out = values_->Add(std::move(entry));
+  return 0;
+}
+
+MoaError ListServices::NewPropListValue(HostValue* out) {
+  Guard();
+  if (out == nullptr) return kErrBadArgument;
+  ValueEntry entry;
+  entry.kind = ValueKind::kPropList;
+  *out = values_->Add(std::move(entry));
+  return 0;
+}
+
+ValueEntry* ListServices::ListEntry(const HostValue* list, ValueKind kind, const char* who,
+                                    MoaError* error) {
+  if (list == nullptr) {
+    *error = kErrBadArgument;
+    return nullptr;
+  }
+  if (!values_->Check(*list, who)) {
+    *error = kErrInvalidValue;
+    return nullptr;
+  }
+  ValueEntry* entry = values_->Find(*list);
+  if (entry == nullptr || entry->kind != kind) {
+    *error = kErrWrongKind;
+    return nullptr;
+  }
+  return entry;
+}
+
+MoaError ListServices::AppendValueToList(HostValue* list, const HostValue* element) {
+  Guard();
+  MoaError error = 0;
+  if (ListEntry(list, ValueKind::kList, "AppendValueToList", &error) == nullptr) return error;
+  if (element == nullptr) return kErrBadArgument;
+  if (!values_->AddRef(*element, "AppendValueToList element")) return kErrInvalidValue;
+  // Looked up again: AddRef never runs module code, but keep the pattern of never holding an
+  // entry across a store call.
+  values_->Find(*list)->elements.push_back(*element);
+  return 0;
+}
+
+MoaError ListServices::AppendValueToPropList(HostValue* list, const HostValue* property,
+                                             const HostValue* value) {
+  Guard();
+  MoaError error = 0;
+  if (ListEntry(list, ValueKind::kPropList, "AppendValueToPropList", &error) == nullptr) {
+    return error;
+  }
+  if (property == nullptr || value == nullptr) return kErrBadArgument;
+  if (!values_->Check(*property, "AppendValueToPropList property") ||
+      !values_->Check(*value, "AppendValueToPropList value")) {
+    return kErrInvalidValue;
+  }
+  values_->AddRef(*property, "AppendValueToPropList property");
+  values_->AddRef(*value, "AppendValueToPropList value");
+  values_->Find(*list)->entries.emplace_back(*property, *value);
+  return 0;
+}
+
+}  // namespace stage
+}  // namespace zamu

@@ -1,0 +1,100 @@
+#include "stage/value_store.h"
+
+#include <utility>
+
+namespace zamu {
+namespace stage {
+namespace {
+
+bool IsEmpty(HostValue value) { return value.word[0] == 0 && value.word[1] == 0; }
+
+}  // namespace
+
+ValueStore::ValueStore(FaultLog* faults) : faults_(faults) {}
+
+HostValue ValueStore::Add(ValueEntry entry) {
+  uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& slot = slots_[index];
+  slot.refs = 1;
+  slot.entry = std::move(entry);
+  ++live_;
+  return HostValue{{index + 1, slot.generation}};
+}
+
+const ValueStore::Slot* ValueStore::SlotOf(HostValue value) const {
+  if (value.word[0] == 0 || value.word[0] > slots_.size()) return nullptr;
+  const Slot& slot = slots_[value.word[0] - 1];
+  if (slot.refs <= 0 || slot.generation != value.word[1]) return nullptr;
+  return &slot;
+}
+
+ValueEntry* ValueStore::Find(HostValue value) {
+  const Slot* slot = SlotOf(value);
+  return slot != nullptr ? &const_cast<Slot*>(slot)->entry : nullptr;
+}
+
+const ValueEntry* ValueStore::Find(HostValue value) const {
+  const Slot* slot = SlotOf(value);
+  return slot != nullptr ? &slot->entry : nullptr;
+}
+
+int32_t ValueStore::Refs(HostValue value) const {
+  const Slot* slot = SlotOf(value);
+  return slot != nullptr ? slot->refs : 0;
+}
+
+std::string ValueStore::Describe(HostValue value) const {
+  return "value {" + std::to_string(value.word[0]) + ", " + std::to_string(value.word[1]) + "}";
+}
+
+bool ValueStore::Check(HostValue value, const char* who) {
+  if (IsEmpty(value) || SlotOf(value) != nullptr) return true;
+  faults_->Record(std::string(who) + ": " + Describe(value) + " is not live");
+  return false;
+}
+
+bool ValueStore::AddRef(HostValue value, const char* who) {
+  if (IsEmpty(value)) return true;
+  if (!Check(value, who)) return false;
+  ++const_cast<Slot*>(SlotOf(value))->refs;
+  return true;
+}
+
+bool ValueStore::Release(HostValue value, const char* who) {
+  if (IsEmpty(value)) return true;
+  if (!Check(value, who)) return false;
+  uint32_t index = value.word[0] - 1;
+  Slot& slot = slots_[index];
+  if (--slot.refs > 0) return true;
+
+  // Free the slot before releasing what the value held: those releases may run module code
+  // that makes or frees other values.
+  ValueEntry dead = std::move(slot.entry);
+  slot.entry = ValueEntry();
+  slot.refs = 0;
+  if (++slot.generation == 0) slot.generation = 1;
+  free_.push_back(index);
+  --live_;
+  if (dead.borrows > 0) {
+    faults_->Record(std::string(who) + ": string " + Describe(value) +
+                    " freed while its text is borrowed");
+    borrows_ -= static_cast<size_t>(dead.borrows);
+  }
+  for (const HostValue& element : dead.elements) Release(element, "list element release");
+  for (const auto& [key, item] : dead.entries) {
+    Release(key, "property list key release");
+    Release(item, "property list value release");
+  }
+  if (dead.object != nullptr) dead.object->Release();
+  return true;
+}
+
+}  // namespace stage
+}  // namespace zamu

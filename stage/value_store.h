@@ -1,0 +1,92 @@
+// The host's values: reference-counted entries behind 8-byte handles. A handle carries its
+// entry's slot and generation, so a handle whose value was freed (even when the slot holds a new
+// value by now) is told apart from a live one and counted as a fault instead of being followed.
+#ifndef ZAMU_STAGE_VALUE_STORE_H_
+#define ZAMU_STAGE_VALUE_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/moa_interfaces.h"
+#include "host/moa_types.h"
+#include "stage/fault_log.h"
+#include "stage/host_records.h"
+
+namespace zamu {
+namespace stage {
+
+struct ScriptData {
+  std::string name;
+  std::map<HostSymbol, ScriptHandler> handlers;
+};
+
+// One value. Which fields mean something depends on the kind.
+struct ValueEntry {
+  ValueKind kind = ValueKind::kInvalid;
+  int32_t integer = 0;
+  double number = 0;
+  HostSymbol symbol = 0;
+  std::string text;
+  int32_t borrows = 0;                                   // open ValueStringPtr borrows of `text`
+  std::vector<HostValue> elements;                       // linear list: one reference each
+  std::vector<std::pair<HostValue, HostValue>> entries;  // property list: one reference each
+  IMoaMmXValue* object = nullptr;                        // one reference
+  std::shared_ptr<ScriptData> script;
+};
+
+class ValueStore {
+ public:
+  explicit ValueStore(FaultLog* faults);
+  ValueStore(const ValueStore&) = delete;
+  ValueStore& operator=(const ValueStore&) = delete;
+
+  // Stores `entry` as a new value with one reference. The entry's own references (elements,
+  // object) must already be taken.
+  HostValue Add(ValueEntry entry);
+
+  // Null for the empty value and for a handle that is not live. Valid until the next Add or
+  // Release (either may run module code that makes or frees values).
+  ValueEntry* Find(HostValue value);
+  const ValueEntry* Find(HostValue value) const;
+  int32_t Refs(HostValue value) const;
+
+  // Both do nothing for the empty value and answer true. For a handle that is not live they
+  // record a fault naming `who` and answer false. The last release frees the value and then
+  // releases what it held (elements, keys, the module object).
+  bool AddRef(HostValue value, const char* who);
+  bool Release(HostValue value, const char* who);
+
+  // Records a fault unless `value` is empty or live; answers whether it is usable.
+  bool Check(HostValue value, const char* who);
+
+  size_t live() const { return live_; }
+  size_t borrows() const { return borrows_; }
+  void AdjustBorrows(int delta) { borrows_ += delta; }
+
+ private:
+  struct Slot {
+    uint32_t generation = 1;
+    int32_t refs = 0;  // 0: free
+    ValueEntry entry;
+  };
+
+  const Slot* SlotOf(HostValue value) const;
+  std::string Describe(HostValue value) const;
+
+  FaultLog* faults_;
+  std::deque<Slot> slots_;  // a deque keeps slots in place while the store grows
+  std::vector<uint32_t> free_;
+  size_t live_ = 0;
+  size_t borrows_ = 0;
+};
+
+}  // namespace stage
+}  // namespace zamu
+
+#endif  // ZAMU_STAGE_VALUE_STORE_H_

@@ -1,0 +1,61 @@
+// A program that a test runs: started with posix_spawn, its stdout and stderr read through
+// pipes, every wait bounded by a time-out.
+#ifndef ZAMU_TESTS_TOOLS_CHILD_PROCESS_H_
+#define ZAMU_TESTS_TOOLS_CHILD_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zamu {
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  // Kills and reaps a child that is still running.
+  ~ChildProcess();
+
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts program with args (not counting the program itself); stdin is /dev/null.
+  bool Start(const std::string& program, const std::vector<std::string>& args);
+
+  // The next line of stdout without its newline; false at end of output or after the time-out.
+  bool ReadLine(std::string* line, std::chrono::milliseconds timeout);
+
+  bool Signal(int signal);
+
+  // Waits for the child to exit, reading the rest of its output; false after the time-out.
+  // *status is the wait status (WIFEXITED, WEXITSTATUS ...).
+  bool WaitExit(std::chrono::milliseconds timeout, int* status);
+
+  const std::string& out() const { return out_; }  // all of stdout read so far
+  const std::string& err() const { return err_; }  // all of stderr read so far
+
+ private:
+  // Reads whatever the pipes give until done() holds, both pipes end or the deadline passes.
+  template <typename Done>
+  void Pump(std::chrono::steady_clock::time_point deadline, Done done);
+
+  pid_t pid_ = -1;
+  int outFd_ = -1, errFd_ = -1;
+  std::string out_, err_;
+  size_t lineStart_ = 0;  // where the next unread line of out_ begins
+};
+
+struct ProgramResult {
+  bool exited = false;  // ran to its end on its own, within the time-out
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs a program to its end; one that outlives the time-out is killed.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout);
+
+}  // namespace zamu
+
+#endif  // ZAMU_TESTS_TOOLS_CHILD_PROCESS_H_

@@ -1,0 +1,88 @@
+// zamu-tracker's command line: help, and bad arguments refused with exit status 2.
+#include <cctype>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/child_process.h"
+#include "tests/tools/zamu_tracker_process.h"
+
+namespace zamu {
+namespace {
+
+TEST(ZamuTrackerArgs, HelpListsEveryCommandOptionAndFault) {
+  for (const char* help : {"--help", "-h"}) {
+    ProgramResult r = RunProgram(kZamuTracker, {help}, kPatience);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* word :
+         {"serve", "record", "replay", "--port", "--bind", "--blobs", "--fps", "--seconds",
+          "--fault", "--good-frames", "--drip", "--frames", "--speed", "--loop", "count-mismatch",
+          "no-marker", "marker-in-samples", "cut-off", "listening on"}) {
+      EXPECT_NE(r.out.find(word), std::string::npos) << help << " does not mention " << word;
+    }
+  }
+  // Help wins wherever it is asked for.
+  ProgramResult r = RunProgram(kZamuTracker, {"serve", "--blobs", "9999", "--help"}, kPatience);
+  EXPECT_TRUE(r.exited && r.exitCode == 0);
+}
+
+struct BadArgs {
+  std::vector<std::string> args;
+  const char* message;  // part of what stderr must say
+};
+
+void PrintTo(const BadArgs& c, std::ostream* os) {
+  *os << "zamu-tracker";
+  for (const std::string& arg : c.args) *os << ' ' << arg;
+}
+
+class BadArgsTest : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(BadArgsTest, ExitWithStatus2AndSayWhy) {
+  const BadArgs& c = GetParam();
+  ProgramResult r = RunProgram(kZamuTracker, c.args, kPatience);
+  ASSERT_TRUE(r.exited) << "did not exit on its own";
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "") << "nothing may start listening";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadArgsTest,
+    ::testing::Values(
+        BadArgs{{}, "no command"}, BadArgs{{"listen"}, "unknown command 'listen'"},
+        BadArgs{{"serve", "--blobs", "256"}, "--blobs needs a whole number from 0 to 255"},
+        BadArgs{{"serve", "--blobs=-1"}, "--blobs"},
+        BadArgs{{"serve", "--fps", "0"}, "--fps needs a number above 0"},
+        BadArgs{{"serve", "--fps", "fast"}, "not 'fast'"},
+        BadArgs{{"serve", "--fps", "nan"}, "--fps"},
+        BadArgs{{"serve", "--port", "65536"}, "--port"},
+        BadArgs{{"serve", "--port"}, "--port needs a value"},
+        BadArgs{{"serve", "--seconds", "-1"}, "--seconds"},
+        BadArgs{{"serve", "--bind", "localhost"}, "--bind needs a numeric IPv4 address"},
+        BadArgs{{"serve", "--fault", "garbage"}, "unknown fault 'garbage'"},
+        BadArgs{{"serve", "--good-frames", "2"}, "--good-frames needs --fault"},
+        BadArgs{{"serve", "--drip=yes"}, "--drip takes no value"},
+        BadArgs{{"serve", "--colour"}, "unknown option --colour"},
+        BadArgs{{"serve", "-x"}, "unknown option -x"},
+        BadArgs{{"serve", "extra"}, "serve takes no argument 'extra'"},
+        BadArgs{{"record"}, "record needs HOST:PORT and FILE"},
+        BadArgs{{"record", "127.0.0.1:5000"}, "record needs HOST:PORT and FILE"},
+        BadArgs{{"record", "127.0.0.1", "f.rec"}, "HOST:PORT"},
+        BadArgs{{"record", "127.0.0.1:0", "f.rec"}, "port from 1 to 65535"},
+        BadArgs{{"record", "127.0.0.1:5000", "f.rec", "--frames", "0"}, "--frames"},
+        BadArgs{{"replay"}, "replay needs exactly one FILE"},
+        BadArgs{{"replay", "a.rec", "b.rec"}, "replay needs exactly one FILE"},
+        BadArgs{{"replay", "a.rec", "--speed", "0"}, "--speed needs a number above 0"},
+        BadArgs{{"replay", "a.rec", "--blobs", "3"}, "unknown option --blobs"}),
+    [](const auto& info) {
+      std::string name = std::to_string(info.index);
+      for (const std::string& arg : info.param.args) {
+        name += '_';
+        for (char ch : arg) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : 'x';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace zamu

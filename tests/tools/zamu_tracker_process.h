@@ -1,0 +1,80 @@
+// Runs the zamu-tracker program for a test and learns its port from its "listening on" line.
+#ifndef ZAMU_TESTS_TOOLS_ZAMU_TRACKER_PROCESS_H_
+#define ZAMU_TESTS_TOOLS_ZAMU_TRACKER_PROCESS_H_
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/tools/child_process.h"
+
+namespace zamu {
+
+// Generous, for sanitizer builds on a busy two-core machine; only failures wait this long.
+inline constexpr std::chrono::milliseconds kPatience{30000};
+
+inline const std::string kZamuTracker = ZAMU_TRACKER_BINARY;
+
+class ZamuTrackerProcess {
+ public:
+  ZamuTrackerProcess() = default;
+  // Stops a tracker still running as Ctrl-C would; it must exit cleanly, which in sanitizer
+  // builds also means it reported nothing.
+  ~ZamuTrackerProcess() {
+    int status = 0;
+    if (!started_ || exited_ || !child_.Signal(SIGTERM)) return;
+    if (!child_.WaitExit(kPatience, &status)) {
+      ADD_FAILURE() << "zamu-tracker did not stop on SIGTERM";
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "zamu-tracker ended with wait status " << status << ": " << child_.err();
+    }
+  }
+
+  ZamuTrackerProcess(const ZamuTrackerProcess&) = delete;
+  ZamuTrackerProcess& operator=(const ZamuTrackerProcess&) = delete;
+
+  // Starts `zamu-tracker args...` and waits for it to listen.
+  ::testing::AssertionResult Start(const std::vector<std::string>& args) {
+    if (!child_.Start(kZamuTracker, args)) return ::testing::AssertionFailure() << "spawn failed";
+    started_ = true;
+    std::string line;
+    if (!child_.ReadLine(&line, kPatience)) {
+      return ::testing::AssertionFailure() << "no port line; stderr: " << child_.err();
+    }
+    const std::string prefix = "listening on ";
+    size_t colon = line.rfind(':');
+    if (line.compare(0, prefix.size(), prefix) != 0 || colon == std::string::npos) {
+      return ::testing::AssertionFailure() << "unexpected first line: " << line;
+    }
+    host_ = line.substr(prefix.size(), colon - prefix.size());
+    port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
+    return ::testing::AssertionSuccess();
+  }
+
+  uint16_t port() const { return port_; }
+  const std::string& host() const { return host_; }
+  std::string address() const { return host_ + ":" + std::to_string(port_); }
+  bool Signal(int signal) { return child_.Signal(signal); }
+  // Waits for the tracker to end.
+  bool WaitExit(int* status) {
+    exited_ = child_.WaitExit(kPatience, status);
+    return exited_;
+  }
+  const std::string& err() const { return child_.err(); }
+
+ private:
+  ChildProcess child_;
+  bool started_ = false, exited_ = false;
+  std::string host_;
+  uint16_t port_ = 0;
+};
+
+}  // namespace zamu
+
+#endif  // ZAMU_TESTS_TOOLS_ZAMU_TRACKER_PROCESS_H_

@@ -1,0 +1,282 @@
+#include "tools/zamu-tracker/command_line.h"
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace zamu {
+namespace {
+
+const char kHelp[] = R"(zamu-tracker: a blob-tracker server for testing.
+
+Every client that connects gets its own stream of tracker frames from its first frame on:
+a count byte (0 to 255), three unexamined bytes, count 24-byte blob samples (id, x, y, dx, dy,
+accel; little-endian) and the end marker 43 43 56 00 ("VEV" and a zero byte).
+
+Usage:
+  zamu-tracker serve [--port P] [--bind ADDR] [--blobs N] [--fps F] [--seconds S]
+                     [--fault KIND [--good-frames K]] [--drip]
+  zamu-tracker record HOST:PORT FILE [--seconds S] [--frames N]
+  zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S]
+  zamu-tracker --help
+
+serve: synthetic blobs that glide over the unit square (x and y in 0..1, dx and dy in units
+per second, accel their centripetal acceleration). A blob keeps its id while it lives, leaves
+after 1 to 4 seconds and is replaced by a new blob with a new id a moment later.
+  --port P         port to listen on; 0 (the default) takes a free one
+  --bind ADDR      IPv4 address to listen on (default 127.0.0.1, loopback only)
+  --blobs N        blobs at a time, 0 to 255 (default 5)
+  --fps F          frames per second, more than 0 up to 10000 (default 30)
+  --seconds S      stop after S seconds (default: until Ctrl-C)
+  --fault KIND     send K good frames, then in place of the next frame:
+      count-mismatch     the frame with its count byte one more than its samples (254 when it
+                         has 255): the receiver's size check fails; good frames follow
+      no-marker          8193 bytes of 0x55: no end marker within 8192 bytes; good frames
+                         follow
+      marker-in-samples  the frame with the end marker as the first sample's x (a sample is
+                         added to an empty frame): the frame ends early and fails the size
+                         check; good frames follow
+      cut-off            the first half of the frame, then the connection is closed
+  --good-frames K  good frames before the fault (default 3)
+  --drip           write every byte on its own, spread evenly over its frame's interval
+
+record: connects to HOST:PORT and saves the stream to FILE, each frame with its arrival time,
+until the tracker closes, S seconds or N frames have passed, or Ctrl-C. Bytes that a close cuts
+off are saved too, so that a replay sends exactly what came.
+
+replay: serves FILE to every client at its recorded pace, then closes the connection.
+  --speed X        play X times as fast (default 1)
+  --loop           start over after the last frame instead of closing
+  --port, --bind, --seconds as for serve
+
+serve and replay print "listening on ADDR:PORT" on stdout once they listen, and stop cleanly
+on Ctrl-C (SIGINT) or SIGTERM with exit status 0. Bad arguments give a message on stderr and
+exit status 2; other failures exit status 1.
+)";
+
+// One command's options: each takes a value ("--name V" or "--name=V") or is a flag.
+class OptionTable {
+ public:
+  using Setter = std::function<bool(const std::string& value, std::string* error)>;
+
+  void Value(const std::string& name, Setter set) { values_[name] = std::move(set); }
+  void Flag(const std::string& name, bool* flag) { flags_[name] = flag; }
+
+  // Applies the options among args and collects the other arguments in *positionals.
+  bool Parse(const std::vector<std::string>& args, std::vector<std::string>* positionals,
+             std::string* error) const {
+    for (size_t i = 0; i < args.size(); ++i) {
+      const std::string& arg = args[i];
+      if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        if (arg.size() > 1 && arg[0] == '-') return Unknown(arg, error);
+        positionals->push_back(arg);
+        continue;
+      }
+      size_t eq = arg.find('=');
+      std::string name = arg.substr(0, eq);
+      auto flag = flags_.find(name);
+      if (flag != flags_.end()) {
+        if (eq != std::string::npos) {
+          *error = name + " takes no value";
+          return false;
+        }
+        *flag->second = true;
+        continue;
+      }
+      auto value = values_.find(name);
+      if (value == values_.end()) return Unknown(name, error);
+      std::string text;
+      if (eq != std::string::npos) {
+        text = arg.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        text = args[++i];
+      } else {
+        *error = name + " needs a value";
+        return false;
+      }
+      if (!value->second(text, error)) return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool Unknown(const std::string& name, std::string* error) {
+    *error = "unknown option " + name;
+    return false;
+  }
+
+  std::map<std::string, Setter> values_;
+  std::map<std::string, bool*> flags_;
+};
+
+bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+template <typename T>
+OptionTable::Setter Whole(const std::string& name, long long lo, long long hi, T* out) {
+  return [=](const std::string& text, std::string* error) {
+    long long v;
+    if (!ParseWhole(text, lo, hi, &v)) {
+      *error = name + " needs a whole number from " + std::to_string(lo) + " to " +
+               std::to_string(hi) + ", not '" + text + "'";
+      return false;
+    }
+    *out = static_cast<T>(v);
+    return true;
+  };
+}
+
+// A number above 0 and at most hi.
+OptionTable::Setter Positive(const std::string& name, double hi, double* out) {
+  return [=](const std::string& text, std::string* error) {
+    char* end = nullptr;
+    double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0) || v > hi) {
+      *error = name + " needs a number above 0 up to " +
+               std::to_string(static_cast<long long>(hi)) + ", not '" + text + "'";
+      return false;
+    }
+    *out = v;
+    return true;
+  };
+}
+
+OptionTable::Setter BindAddress(std::string* out) {
+  return [=](const std::string& text, std::string* error) {
+    in_addr addr;
+    if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) {
+      *error = "--bind needs a numeric IPv4 address such as 127.0.0.1, not '" + text + "'";
+      return false;
+    }
+    *out = text;
+    return true;
+  };
+}
+
+constexpr double kMaxSeconds = 1e9;
+
+bool ParseServe(const std::vector<std::string>& args, ServeArgs* serve, std::string* error) {
+  SyntheticTrackerOptions& t = serve->tracker;
+  bool goodFramesGiven = false;
+  OptionTable table;
+  table.Value("--port", Whole("--port", 0, 65535, &t.port));
+  table.Value("--bind", BindAddress(&t.bindAddress));
+  table.Value("--blobs", Whole("--blobs", 0, 255, &t.blobs));
+  table.Value("--fps", Positive("--fps", 10000, &t.fps));
+  table.Value("--seconds", Positive("--seconds", kMaxSeconds, &serve->seconds));
+  table.Value("--fault", [&t](const std::string& text, std::string* error) {
+    if (ParseFaultKind(text, &t.fault) && t.fault != FaultKind::kNone) return true;
+    *error = "unknown fault '" + text +
+             "'; the kinds are count-mismatch, no-marker, marker-in-samples, cut-off";
+    return false;
+  });
+  table.Value("--good-frames", [&](const std::string& text, std::string* error) {
+    goodFramesGiven = true;
+    return Whole("--good-frames", 0, 1000000, &t.goodFrames)(text, error);
+  });
+  table.Flag("--drip", &t.drip);
+  std::vector<std::string> positionals;
+  if (!table.Parse(args, &positionals, error)) return false;
+  if (!positionals.empty()) {
+    *error = "serve takes no argument '" + positionals[0] + "'";
+    return false;
+  }
+  if (goodFramesGiven && t.fault == FaultKind::kNone) {
+    *error = "--good-frames needs --fault";
+    return false;
+  }
+  return true;
+}
+
+bool ParseRecord(const std::vector<std::string>& args, RecordOptions* record, std::string* error) {
+  OptionTable table;
+  table.Value("--seconds", Positive("--seconds", kMaxSeconds, &record->seconds));
+  table.Value("--frames", Whole("--frames", 1, 1LL << 62, &record->frames));
+  std::vector<std::string> positionals;
+  if (!table.Parse(args, &positionals, error)) return false;
+  if (positionals.size() != 2) {
+    *error = "record needs HOST:PORT and FILE";
+    return false;
+  }
+  const std::string& address = positionals[0];
+  size_t colon = address.rfind(':');
+  long long port;
+  if (colon == std::string::npos || colon == 0 ||
+      !ParseWhole(address.substr(colon + 1), 1, 65535, &port)) {
+    *error = "record needs an address HOST:PORT with a port from 1 to 65535, not '" + address + "'";
+    return false;
+  }
+  record->host = address.substr(0, colon);
+  record->port = static_cast<uint16_t>(port);
+  record->file = positionals[1];
+  return true;
+}
+
+bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::string* error) {
+  OptionTable table;
+  table.Value("--port", Whole("--port", 0, 65535, &replay->port));
+  table.Value("--bind", BindAddress(&replay->bindAddress));
+  table.Value("--speed", Positive("--speed", 1000, &replay->speed));
+  table.Value("--seconds", Positive("--seconds", kMaxSeconds, &replay->seconds));
+  table.Flag("--loop", &replay->loop);
+  std::vector<std::string> positionals;
+  if (!table.Parse(args, &positionals, error)) return false;
+  if (positionals.size() != 1) {
+    *error = "replay needs exactly one FILE";
+    return false;
+  }
+  replay->file = positionals[0];
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      out->command = Command::kHelp;
+      return true;
+    }
+  }
+  if (args.empty()) {
+    *error = "no command given";
+    return false;
+  }
+  const std::string& command = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::string detail;
+  bool ok;
+  if (command == "help") {
+    out->command = Command::kHelp;
+    return true;
+  } else if (command == "serve") {
+    out->command = Command::kServe;
+    ok = ParseServe(rest, &out->serve, &detail);
+  } else if (command == "record") {
+    out->command = Command::kRecord;
+    ok = ParseRecord(rest, &out->record, &detail);
+  } else if (command == "replay") {
+    out->command = Command::kReplay;
+    ok = ParseReplay(rest, &out->replay, &detail);
+  } else {
+    *error = "unknown command '" + command + "'; the commands are serve, record, replay";
+    return false;
+  }
+  if (!ok) *error = command + ": " + detail;
+  return ok;
+}
+
+const char* HelpText() { return kHelp; }
+
+}  // namespace zamu

@@ -1,0 +1,44 @@
+// The command line of zamu-tracker: its commands, their options and the help text.
+#ifndef ZAMU_TOOLS_ZAMU_TRACKER_COMMAND_LINE_H_
+#define ZAMU_TOOLS_ZAMU_TRACKER_COMMAND_LINE_H_
+
+#include <string>
+#include <vector>
+
+#include "tools/zamu-tracker/recorder.h"
+#include "tools/zamu-tracker/synthetic_tracker.h"
+
+namespace zamu {
+
+enum class Command { kHelp, kServe, kRecord, kReplay };
+
+struct ServeArgs {
+  SyntheticTrackerOptions tracker;
+  double seconds = 0;  // 0: until stopped
+};
+
+struct ReplayArgs {
+  std::string file;
+  std::string bindAddress = "127.0.0.1";
+  uint16_t port = 0;
+  double speed = 1;
+  bool loop = false;
+  double seconds = 0;  // 0: until stopped
+};
+
+struct CommandLine {
+  Command command = Command::kHelp;
+  ServeArgs serve;
+  RecordOptions record;
+  ReplayArgs replay;
+};
+
+// Parses the arguments that follow the program name. False, with a message for the user in
+// *error, when they make no valid command.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error);
+
+const char* HelpText();
+
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_ZAMU_TRACKER_COMMAND_LINE_H_

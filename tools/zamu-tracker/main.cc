@@ -1,0 +1,89 @@
+// zamu-tracker: a tracker server for testing (synthetic, faulty or replayed streams) and a
+// recorder of tracker streams.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/zamu-tracker/command_line.h"
+#include "tools/zamu-tracker/recorder.h"
+#include "tools/zamu-tracker/recording_file.h"
+#include "tools/zamu-tracker/replay_stream.h"
+#include "tools/zamu-tracker/stop_signal.h"
+#include "tools/zamu-tracker/stream_server.h"
+#include "tools/zamu-tracker/synthetic_tracker.h"
+
+namespace zamu {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "zamu-tracker: %s\n", message.c_str());
+  return kFailed;
+}
+
+// Tests and scripts read this line to learn the port; it must leave at once.
+void AnnounceListening(const std::string& address) {
+  std::printf("listening on %s\n", address.c_str());
+  std::fflush(stdout);
+}
+
+int RunServe(const ServeArgs& args) {
+  SyntheticTracker tracker(args.tracker);
+  std::string error;
+  if (!tracker.Start(&error)) return Fail(error);
+  AnnounceListening(tracker.address());
+  WaitForStop(args.seconds);
+  tracker.Stop();
+  return 0;
+}
+
+int RunReplay(const ReplayArgs& args) {
+  auto frames = std::make_shared<std::vector<RecordedFrame>>();
+  std::string error;
+  if (!ReadRecording(args.file, frames.get(), &error)) return Fail(error);
+  StreamServerOptions options;
+  options.bindAddress = args.bindAddress;
+  options.port = args.port;
+  std::shared_ptr<const std::vector<RecordedFrame>> recording = std::move(frames);
+  StreamServer server(options, [recording, args](uint64_t) -> std::unique_ptr<StreamSource> {
+    return std::make_unique<ReplayStream>(recording, args.speed, args.loop);
+  });
+  if (!server.Start(&error)) return Fail(error);
+  AnnounceListening(server.address());
+  WaitForStop(args.seconds);
+  server.Stop();
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error)) {
+    std::fprintf(stderr, "zamu-tracker: %s\nRun 'zamu-tracker --help' for usage.\n", error.c_str());
+    return kBadArguments;
+  }
+  if (line.command == Command::kHelp) {
+    std::fputs(HelpText(), stdout);
+    return 0;
+  }
+  if (!InstallStopSignals(&error)) return Fail(error);
+  switch (line.command) {
+    case Command::kServe:
+      return RunServe(line.serve);
+    case Command::kRecord:
+      return RunRecord(line.record, StopSignalFd());
+    case Command::kReplay:
+      return RunReplay(line.replay);
+    case Command::kHelp:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace zamu
+
+int main(int argc, char** argv) { return zamu::Run(argc, argv); }

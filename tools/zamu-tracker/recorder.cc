@@ -1,0 +1,139 @@
+#include "tools/zamu-tracker/recorder.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/tracker_server/frame_builder.h"
+#include "tools/zamu-tracker/recording_file.h"
+#include "tools/zamu-tracker/unique_fd.h"
+
+namespace zamu {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr size_t kMaxPiece = 65536;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "zamu-tracker: %s\n", message.c_str());
+  return 1;
+}
+
+// Milliseconds until `deadline` for poll, or -1 when there is none.
+int PollTimeout(bool hasDeadline, Clock::time_point deadline) {
+  if (!hasDeadline) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A connected socket, or an invalid one with the reason in *error. Waits at most
+// kConnectTimeout, less if stopFd turns readable.
+UniqueFd Connect(const RecordOptions& options, int stopFd, std::string* error) {
+  const std::string address = options.host + ":" + std::to_string(options.port);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc =
+      ::getaddrinfo(options.host.c_str(), std::to_string(options.port).c_str(), &hints, &found);
+  if (rc != 0) {
+    *error = "cannot resolve " + options.host + ": " + ::gai_strerror(rc);
+    return UniqueFd();
+  }
+  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  int err = socket.valid() ? 0 : errno;
+  if (socket.valid() && ::connect(socket.get(), found->ai_addr, found->ai_addrlen) != 0) {
+    err = errno;
+  }
+  ::freeaddrinfo(found);
+  if (err == EINPROGRESS) {
+    auto deadline = Clock::now() + kConnectTimeout;
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {socket.get(), POLLOUT, 0}};
+    int n;
+    while ((n = ::poll(fds, 2, PollTimeout(true, deadline))) < 0 && errno == EINTR) {
+    }
+    socklen_t len = sizeof err;
+    if (n == 0) {
+      err = ETIMEDOUT;
+    } else if (n < 0 || fds[0].revents != 0) {
+      err = EINTR;
+    } else if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
+      err = errno;
+    }
+  }
+  if (err != 0) {
+    *error = "cannot connect to " + address + ": " + std::strerror(err);
+    return UniqueFd();
+  }
+  return socket;
+}
+
+bool EndsWithMarker(const std::string& bytes) {
+  return bytes.size() >= sizeof kFrameMarker &&
+         std::memcmp(bytes.data() + bytes.size() - sizeof kFrameMarker, kFrameMarker,
+                     sizeof kFrameMarker) == 0;
+}
+
+}  // namespace
+
+int RunRecord(const RecordOptions& options, int stopFd) {
+  std::string error;
+  UniqueFd socket = Connect(options, stopFd, &error);
+  if (!socket.valid()) return Fail(error);
+  const auto connected = Clock::now();
+  const bool timed = options.seconds > 0;
+  const auto deadline = connected + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(options.seconds));
+
+  RecordingWriter writer;
+  if (!writer.Open(options.file, &error)) return Fail(error);
+  uint64_t records = 0, bytes = 0;
+  RecordedFrame pending;
+  auto save = [&]() {
+    pending.atMicros = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - connected).count());
+    bool ok = writer.Append(pending, &error);
+    ++records;
+    bytes += pending.bytes.size();
+    pending.bytes.clear();
+    return ok;
+  };
+
+  bool more = true;
+  while (more && (options.frames == 0 || records < options.frames)) {
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {socket.get(), POLLIN, 0}};
+    int n = ::poll(fds, 2, PollTimeout(timed, deadline));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || fds[0].revents != 0) break;  // time is up, or Ctrl-C
+    char chunk[16384];
+    ssize_t got = ::recv(socket.get(), chunk, sizeof chunk, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    more = got > 0;
+    // Byte by byte, as a receiver cuts frames: a marker always ends the record it is in.
+    for (ssize_t i = 0; i < got && (options.frames == 0 || records < options.frames); ++i) {
+      pending.bytes.push_back(chunk[i]);
+      if ((EndsWithMarker(pending.bytes) || pending.bytes.size() == kMaxPiece) && !save()) {
+        return Fail(error);
+      }
+    }
+  }
+  // Bytes cut off by the tracker's close are part of what it sent; those of a frame still
+  // arriving when recording stops are not.
+  if (!more && !pending.bytes.empty() && !save()) {
+    return Fail(error);
+  }
+  if (!writer.Close(&error)) return Fail(error);
+  std::fprintf(stderr, "zamu-tracker: recorded %llu frames (%llu bytes) to %s\n",
+               static_cast<unsigned long long>(records), static_cast<unsigned long long>(bytes),
+               options.file.c_str());
+  return 0;
+}
+
+}  // namespace zamu

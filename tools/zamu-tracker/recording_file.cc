@@ -1,0 +1,114 @@
+#include "tools/zamu-tracker/recording_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace zamu {
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'A', 'M', 'U', 'T', 'R', 'E', 'C'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kHeaderSize = 16;                // magic, version, reserved
+constexpr size_t kRecordHeadSize = 12;            // arrival time, length
+constexpr uint32_t kMaxRecordLength = 16u << 20;  // guards against a corrupt length
+
+void PutLe(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t GetLe(const unsigned char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+struct ReadCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string FileError(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+bool RecordingWriter::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  file_.reset(std::fopen(path.c_str(), "wb"));
+  if (!file_) {
+    *error = FileError("cannot create", path);
+    return false;
+  }
+  std::string header(kMagic, sizeof kMagic);
+  PutLe(header, kVersion, 4);
+  PutLe(header, 0, 4);
+  if (std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
+    *error = FileError("cannot write", path_);
+    return false;
+  }
+  return true;
+}
+
+bool RecordingWriter::Append(const RecordedFrame& frame, std::string* error) {
+  std::string record;
+  record.reserve(kRecordHeadSize + frame.bytes.size());
+  PutLe(record, frame.atMicros, 8);
+  PutLe(record, frame.bytes.size(), 4);
+  record += frame.bytes;
+  if (std::fwrite(record.data(), 1, record.size(), file_.get()) != record.size()) {
+    *error = FileError("cannot write", path_);
+    return false;
+  }
+  return true;
+}
+
+bool RecordingWriter::Close(std::string* error) {
+  std::FILE* f = file_.release();
+  if (f != nullptr && std::fclose(f) != 0) {
+    *error = FileError("cannot write", path_);
+    return false;
+  }
+  return true;
+}
+
+bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames,
+                   std::string* error) {
+  std::unique_ptr<std::FILE, ReadCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    *error = FileError("cannot open", path);
+    return false;
+  }
+  unsigned char header[kHeaderSize];
+  if (std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize ||
+      std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    *error = path + " is not a tracker recording";
+    return false;
+  }
+  uint64_t version = GetLe(header + 8, 4);
+  if (version != kVersion) {
+    *error = path + " is a recording of version " + std::to_string(version) +
+             ", this program reads version " + std::to_string(kVersion);
+    return false;
+  }
+  frames->clear();
+  for (;;) {
+    unsigned char head[kRecordHeadSize];
+    size_t got = std::fread(head, 1, kRecordHeadSize, file.get());
+    if (got == 0 && !std::ferror(file.get())) return true;
+    RecordedFrame frame;
+    frame.atMicros = GetLe(head, 8);
+    uint64_t length = GetLe(head + 8, 4);
+    if (got != kRecordHeadSize || length > kMaxRecordLength) {
+      *error = path + ": damaged record " + std::to_string(frames->size() + 1);
+      return false;
+    }
+    frame.bytes.resize(length);
+    if (std::fread(&frame.bytes[0], 1, length, file.get()) != length) {
+      *error = path + ": record " + std::to_string(frames->size() + 1) + " is cut off";
+      return false;
+    }
+    frames->push_back(std::move(frame));
+  }
+}
+
+}  // namespace zamu
