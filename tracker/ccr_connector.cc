@@ -1,0 +1,106 @@
+#include "tracker/ccr_connector.h"
+
+#include <ace/Synch_Options.h>
+#include <ace/Thread.h>
+#include <ace/Time_Value.h>
+
+#include <fcntl.h>
+
+#include <new>
+
+namespace zamu {
+namespace {
+
+constexpr size_t kReservedEvents = 1024;
+
+}  // namespace
+
+CCRConnector::CCRConnector()
+    : ACE_Connector<CCRClientHandler, ACE_SOCK_Connector>(&privateReactor_, 0),
+      cidCounter_(0),
+      registry_(ACE_DEFAULT_MAP_SIZE, nullptr),
+      privateReactor_(nullptr, false),
+      threadManager_(0, 1, 1, 25000),
+      quitHandler_(&privateReactor_) {
+  eventStorage_.Reserve(kReservedEvents);
+}
+
+CCRConnector::~CCRConnector() {
+  // The loop ends on its own thread; once every thread has ended, nothing else touches the
+  // registry or the reactor, so the connections can be shut without racing their own close.
+  privateReactor_.notify(&quitHandler_, ACE_Event_Handler::READ_MASK, nullptr);
+  threadManager_.wait(nullptr, false, true);
+  // Without a network thread the notification is still pending; the reactor must not keep a
+  // reference to the quit handler, which is destroyed first.
+  privateReactor_.purge_pending_notifications(&quitHandler_);
+  CloseRemainingConnections();
+  DrainEvents();
+}
+
+void CCRConnector::CloseRemainingConnections() {
+  for (;;) {
+    int cid = 0;
+    CCRClientHandler* handler = nullptr;
+    {
+      ACE_GUARD(ACE_Thread_Mutex, guard, registry_.mutex());
+      ConnectionRegistry::iterator newest = registry_.begin();
+      if (newest == registry_.end()) return;
+      cid = (*newest).ext_id_;
+      handler = (*newest).int_id_;
+    }
+    handler->shutdown();    // out of the reactor without handle_close, socket closed: no CMD 2
+    handler->destroy();     // its destructor unbinds it
+    registry_.unbind(cid);  // in case destroy did not delete it: keeps the walk finite
+  }
+}
+
+int CCRConnector::OpenConnection(const ACE_INET_Addr& remote) {
+  CCRClientHandler* handler = new (std::nothrow) CCRClientHandler;
+  if (handler == nullptr) {
+    PushEvent(NewShortEvent(0, kCmdConnectFailed));
+    return -1;
+  }
+  handler->set_connector(this);  // a failed attempt queues its CMD 1 here
+  const ACE_Synch_Options options(ACE_Synch_Options::USE_TIMEOUT, ACE_Time_Value(0, 10));
+  return connect(handler, remote, options, (const ACE_INET_Addr&)ACE_Addr::sap_any, 0, O_RDWR, 0);
+}
+
+int CCRConnector::StartNetworkThread() {
+  return threadManager_.spawn(&CCRConnector::NetworkThreadMain, this, 0, nullptr, nullptr, 0, -1,
+                              nullptr, 0, nullptr);
+}
+
+ACE_THR_FUNC_RETURN CCRConnector::NetworkThreadMain(void* arg) {
+  auto* connector = static_cast<CCRConnector*>(arg);
+  connector->privateReactor_.owner(ACE_Thread::self());
+  connector->privateReactor_.run_reactor_event_loop();
+  return 0;
+}
+
+void CCRConnector::PushEvent(TrackerEvent* record) {
+  if (record == nullptr) return;
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(queueLock_);
+    if (guard.locked() && eventStorage_.PushBack(record)) return;
+  }
+  FreeEvent(record);
+}
+
+TrackerEvent* CCRConnector::PopEvent() {
+  ACE_Guard<ACE_Thread_Mutex> guard(queueLock_);
+  if (!guard.locked()) return nullptr;
+  return eventStorage_.PopFront();
+}
+
+void CCRConnector::DrainEvents() {
+  ACE_Guard<ACE_Thread_Mutex> guard(queueLock_);
+  if (!guard.locked()) return;
+  while (!eventStorage_.empty()) FreeEvent(eventStorage_.PopFront());
+}
+
+int CCRConnector::ConnectionCount() {
+  // The map takes its own mutex for the read and answers (size_t)-1 when it cannot.
+  return static_cast<int>(registry_.current_size());
+}
+
+}  // namespace zamu

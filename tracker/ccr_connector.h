@@ -1,0 +1,83 @@
+// The root of the tracker link: connects to tracker servers, owns the private reactor and the
+// network thread that runs it, the event queue, the connection ids and the registry of open
+// connections, and tears all of it down in a fixed order.
+#ifndef ZAMU_TRACKER_CCR_CONNECTOR_H_
+#define ZAMU_TRACKER_CCR_CONNECTOR_H_
+
+#include <ace/Connector.h>
+#include <ace/Guard_T.h>
+#include <ace/INET_Addr.h>
+#include <ace/Reactor.h>
+#include <ace/SOCK_Connector.h>
+#include <ace/Thread_Manager.h>
+#include <ace/Thread_Mutex.h>
+
+#include <cstdint>
+
+#include "tracker/ccr_client_handler.h"
+#include "tracker/connection_registry.h"
+#include "tracker/event_ring.h"
+#include "tracker/quit_handler.h"
+#include "tracker/tracker_event.h"
+
+namespace zamu {
+
+class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> {
+ public:
+  CCRConnector();
+  // Ends the network thread, closes every open connection without a CMD 2 and frees every
+  // queued record. Host thread only.
+  ~CCRConnector() override;
+
+  CCRConnector(const CCRConnector&) = delete;
+  CCRConnector& operator=(const CCRConnector&) = delete;
+
+  // Connects synchronously, waiting at most 10 microseconds. 0 when the connection is open,
+  // -1 otherwise (then exactly one CMD 1 with CID 0 is queued).
+  int OpenConnection(const ACE_INET_Addr& remote);
+  // Starts a thread that runs the reactor's loop: the thread group id, or -1.
+  int StartNetworkThread();
+
+  // The event queue: strictly first in, first out across every connection.
+  // Takes ownership; a record that cannot be queued for lack of memory is freed.
+  void PushEvent(TrackerEvent* record);
+  // The oldest record, or null when none is queued; the caller frees it with FreeEvent.
+  TrackerEvent* PopEvent();
+  // Frees every queued record, oldest first.
+  void DrainEvents();
+
+  // Open connections now; -1 if the registry's mutex cannot be taken.
+  int ConnectionCount();
+  // visit(int cid, CCRClientHandler* handler) for every open connection, newest first, under
+  // the registry's mutex: the visitor may read the handler but must not touch the registry or
+  // the reactor, nor delete the handler.
+  template <typename Visitor>
+  void ForEachConnection(Visitor&& visit) {
+    ACE_GUARD(ACE_Thread_Mutex, guard, registry_.mutex());
+    for (ConnectionRegistry::iterator it = registry_.begin(); it != registry_.end(); ++it) {
+      visit((*it).ext_id_, (*it).int_id_);
+    }
+  }
+
+  // Used by the handlers' open: the next connection id (1, 2, 3 ...), and the registry.
+  int32_t NextConnectionId() { return ++cidCounter_; }
+  ConnectionRegistry& Registry() { return registry_; }
+
+ private:
+  static ACE_THR_FUNC_RETURN NetworkThreadMain(void* connector);
+  // Shuts and deletes the handlers still registered, newest first. Only once no thread runs
+  // the reactor.
+  void CloseRemainingConnections();
+
+  int32_t cidCounter_;
+  ConnectionRegistry registry_;
+  EventRing eventStorage_;
+  ACE_Reactor privateReactor_;
+  ACE_Thread_Manager threadManager_;
+  Quit_Handler quitHandler_;
+  ACE_Thread_Mutex queueLock_;  // guards eventStorage_; held only while a pointer moves
+};
+
+}  // namespace zamu
+
+#endif  // ZAMU_TRACKER_CCR_CONNECTOR_H_

@@ -1,0 +1,38 @@
+#include "tracker/event_ring.h"
+
+#include <new>
+
+namespace zamu {
+
+EventRing::~EventRing() { delete[] slots_; }
+
+bool EventRing::Reserve(size_t n) noexcept { return n <= capacity_ || Reallocate(n); }
+
+bool EventRing::PushBack(TrackerEvent* record) noexcept {
+  if (size_ == capacity_ && !Reallocate(capacity_ == 0 ? 16 : 2 * capacity_)) return false;
+  slots_[(head_ + size_) % capacity_] = record;
+  ++size_;
+  return true;
+}
+
+TrackerEvent* EventRing::PopFront() noexcept {
+  if (size_ == 0) return nullptr;
+  TrackerEvent* record = slots_[head_];
+  head_ = (head_ + 1) % capacity_;
+  --size_;
+  return record;
+}
+
+bool EventRing::Reallocate(size_t newCapacity) noexcept {
+  auto** fresh = new (std::nothrow) TrackerEvent*[newCapacity];
+  if (fresh == nullptr) return false;
+  // Unwrap so the oldest record lands at index 0.
+  for (size_t i = 0; i < size_; ++i) fresh[i] = slots_[(head_ + i) % capacity_];
+  delete[] slots_;
+  slots_ = fresh;
+  capacity_ = newCapacity;
+  head_ = 0;
+  return true;
+}
+
+}  // namespace zamu
