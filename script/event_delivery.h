@@ -1,0 +1,23 @@
+// Hands one queued tracker event of a VEV object to the script's handler as a property list.
+#ifndef ZAMU_SCRIPT_EVENT_DELIVERY_H_
+#define ZAMU_SCRIPT_EVENT_DELIVERY_H_
+
+#include "host/moa_types.h"
+#include "script/script_instance.h"
+#include "tracker/tracker_event.h"
+
+namespace zamu {
+
+class MoaUtils;
+
+// Pops at most one event and, for CMD 0 to 3, calls the OnData handler with the ScriptObject and
+// the event list. The object may be disposed by the handler; it is kept alive until everything
+// built here has been released, so disposal then runs once, at the end. Always answers 0.
+MoaError DeliverOneEvent(ScriptInstance* instance) noexcept;
+
+// [#CMD: n, #CID: n] and, for CMD 3, #VEV: [[#id:, #x:, #y:, #dx:, #dy:, #accel:], ...].
+HostValue BuildEventList(MoaUtils* adapter, const TrackerEvent& event);
+
+}  // namespace zamu
+
+#endif  // ZAMU_SCRIPT_EVENT_DELIVERY_H_

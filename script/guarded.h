@@ -1,0 +1,22 @@
+// Keeps exceptions from crossing into the host: the host only understands result codes.
+#ifndef ZAMU_SCRIPT_GUARDED_H_
+#define ZAMU_SCRIPT_GUARDED_H_
+
+#include "host/moa_types.h"
+
+namespace zamu {
+
+// Runs `body` and answers its code; anything thrown becomes kErrOutOfMemory, the only failure
+// (an allocation) that can throw here.
+template <typename Body>
+MoaError Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return kErrOutOfMemory;
+  }
+}
+
+}  // namespace zamu
+
+#endif  // ZAMU_SCRIPT_GUARDED_H_
