@@ -43,13 +43,17 @@ int CCRClientHandler::open(void* arg) {
 }
 
 int CCRClientHandler::handle_input(ACE_HANDLE) {
-  // Read-ahead is empty here: a call only returns early when the connection is to close.
-  for (bool firstReceive = true;; firstReceive = false) {
-    if (!FillReadAhead()) return firstReceive ? -1 : 0;
+  // Read-ahead is empty here: a call only stops mid-chunk when the connection is to close.
+  // A peer that sends faster than we frame must not keep the loop from its other handlers and
+  // from the quit notification, so one call takes at most kReceivesPerCall chunks; the reactor
+  // calls again while the socket stays readable.
+  for (int receive = 0; receive < kReceivesPerCall; ++receive) {
+    if (!FillReadAhead()) return receive == 0 ? -1 : 0;
     while (readAheadNext_ < readAheadEnd_) {
       if (ConsumeByte(readAhead_[readAheadNext_++]) == -1) return -1;
     }
   }
+  return 0;
 }
 
 bool CCRClientHandler::FillReadAhead() {

@@ -21,6 +21,8 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   static constexpr int32_t kMaxFrameBytes = 8192;
   // Bytes taken from the socket per receive; they are then framed one at a time.
   static constexpr int32_t kReadAheadBytes = 8192;
+  // Receives per readiness before the handler yields to the rest of the loop.
+  static constexpr int kReceivesPerCall = 8;
 
   // Create with new only: the handler deletes itself when it is closed.
   CCRClientHandler();

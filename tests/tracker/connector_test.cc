@@ -5,6 +5,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -253,6 +254,57 @@ INSTANTIATE_TEST_SUITE_P(Connector, Teardown,
                                            TeardownCase{"UnreadFramesWithoutThread", 2, 5, 0},
                                            TeardownCase{"TwoThreads", 2, 3, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that sends without pause must neither starve the other connections nor keep the
+// teardown's quit notification from being dispatched. Empty frames are the slowest to cut.
+TEST(ConnectorFlood, FloodingPeerLeavesRoomForOthersAndForTeardown) {
+  ScriptedTrackerServer server;
+  ASSERT_TRUE(server.ok());
+  auto connector = std::make_unique<CCRConnector>();
+  ASSERT_EQ(0, connector->OpenConnection(Loopback(server.port())));
+  ASSERT_EQ(0, connector->OpenConnection(Loopback(server.port())));
+  ASSERT_TRUE(server.WaitForConnections(2, kDeadline));
+  ASSERT_NE(-1, connector->StartNetworkThread());
+
+  std::string burst;
+  while (burst.size() < 256 * 1024) burst += EncodeFrame({});
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    while (!stop.load() && server.Send(0, burst)) {
+    }
+  });
+  struct StopFlood {  // on every way out, before the connector goes
+    std::atomic<bool>& stop;
+    std::thread& flood;
+    ~StopFlood() {
+      stop = true;
+      if (flood.joinable()) flood.join();
+    }
+  } stopFlood{stop, flood};
+
+  long floodFrames = 0;
+  bool secondSeen = false;
+  auto drain = [&] {
+    while (TrackerEvent* e = connector->PopEvent()) {
+      if (e->CMD == kCmdFrame && e->CID == 1) ++floodFrames;
+      if (e->CMD == kCmdFrame && e->CID == 2) secondSeen = true;
+      FreeEvent(e);
+    }
+  };
+  // Once the flood is under way, connection 2 still gets its frame through.
+  ASSERT_TRUE(WaitUntil([&] {
+    drain();
+    return floodFrames > 100000;
+  }));
+  ASSERT_TRUE(server.Send(1, EncodeFrame(Samples(1, 2))));
+  ASSERT_TRUE(WaitUntil([&] {
+    drain();
+    return secondSeen;
+  }));
+
+  connector.reset();  // returns while the flood goes on
+  EXPECT_FALSE(stop.load());
+}
 
 }  // namespace
 }  // namespace zamu
