@@ -1,0 +1,106 @@
+// Console mode's statement sources: -e statements, a script file and the terminal, in that
+// order, and the exit status each gives when a statement fails.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "stage/host.h"
+#include "tools/zamu-host/console_mode.h"
+#include "tools/zamu-host/console_sandbox.h"
+#include "tools/zamu-host/console_session.h"
+
+namespace zamu {
+namespace {
+
+// A script file that is removed when the test ends.
+class ScriptFile {
+ public:
+  explicit ScriptFile(const std::string& text) {
+    char name[] = "/tmp/zamu_host_console_XXXXXX";
+    int fd = ::mkstemp(name);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    path_ = name;
+    std::ofstream(path_) << text;
+  }
+  ~ScriptFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Console {
+  stage::Host host;
+  std::ostringstream out, errors;
+  console::InstantIdleClock clock;
+  console::Session session{host, nullptr, out, errors, clock};
+
+  int Run(const ConsoleInput& input, const std::string& terminal = "") {
+    std::istringstream in(terminal);
+    return RunConsole(session, input, in, out, errors);
+  }
+};
+
+TEST(ConsoleMode, RunsCommandLineThenFileThenTerminal) {
+  ScriptFile script("put 2\r\n-- a comment\n\nput 3\n");
+  Console console;
+  ConsoleInput input;
+  input.statements = {"put 1", "x = 9\nput x"};
+  input.scriptFile = script.path();
+  input.terminal = true;
+  EXPECT_EQ(console.Run(input, "put 4\nput x\n"), 0);
+  EXPECT_EQ(console.out.str(), "-- 1\n-- 9\n-- 2\n-- 3\n-- 4\n-- 9\n");
+  EXPECT_EQ(console.errors.str(), "");
+}
+
+TEST(ConsoleMode, AFailedFileStatementIsReportedWithItsLineAndFailsTheRun) {
+  ScriptFile script("put 1\nput missing\nput 3\n");
+  Console console;
+  ConsoleInput input;
+  input.scriptFile = script.path();
+  EXPECT_EQ(console.Run(input), 1);
+  EXPECT_EQ(console.out.str(), "-- 1\n-- 3\n");  // it went on
+  EXPECT_EQ(
+      console.errors.str().rfind(script.path() + ":2:5: error: no variable named 'missing'", 0), 0u)
+      << console.errors.str();
+}
+
+TEST(ConsoleMode, AFailedCommandLineStatementFailsTheRun) {
+  Console console;
+  ConsoleInput input;
+  input.statements = {"put 1", "put (", "put 2"};
+  EXPECT_EQ(console.Run(input), 1);
+  EXPECT_EQ(console.out.str(), "-- 1\n-- 2\n");
+  EXPECT_EQ(console.errors.str().rfind("-e:2:6: error: expected an expression", 0), 0u)
+      << console.errors.str();
+}
+
+TEST(ConsoleMode, FailuresAtTheTerminalAreOnlyReported) {
+  Console console;
+  ConsoleInput input;
+  input.terminal = true;
+  input.prompt = true;
+  EXPECT_EQ(console.Run(input, "put (\nput 5\n"), 0);
+  EXPECT_EQ(console.out.str(), "> > -- 5\n> \n");
+  EXPECT_EQ(console.errors.str().rfind("<stdin>:1:6: error:", 0), 0u) << console.errors.str();
+}
+
+TEST(ConsoleMode, AnUnreadableFileFails) {
+  Console console;
+  ConsoleInput input;
+  input.scriptFile = "/nonexistent/zamu-script";
+  EXPECT_EQ(console.Run(input), 1);
+  EXPECT_NE(console.errors.str().find("cannot read /nonexistent/zamu-script"), std::string::npos);
+  std::string why;
+  EXPECT_FALSE(CanReadFile("/nonexistent/zamu-script", &why));
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+}  // namespace zamu

@@ -1,0 +1,100 @@
+// zamu-host's command line: what each form selects, and the clear refusal of bad arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/zamu-host/host_options.h"
+
+namespace zamu {
+namespace {
+
+HostOptions Parse(const std::vector<std::string>& args) {
+  HostOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseHostOptions(args, &options, &error)) << error;
+  return options;
+}
+
+TEST(HostOptions, RunMode) {
+  HostOptions bare = Parse({});
+  EXPECT_EQ(bare.mode, HostMode::kRun);
+  EXPECT_TRUE(bare.addresses.empty());
+  EXPECT_FALSE(bare.json || bare.reconnect || bare.count || bare.duration);
+
+  HostOptions full = Parse({"--json", "--count", "12", "--duration=2.5", "--reconnect", "--xtra",
+                            "/x/zamu.xtra", "127.0.0.1:4000", "tracker.local:65535"});
+  EXPECT_EQ(full.mode, HostMode::kRun);
+  EXPECT_TRUE(full.json);
+  EXPECT_TRUE(full.reconnect);
+  EXPECT_EQ(full.count, 12);
+  EXPECT_EQ(full.duration, 2.5);
+  EXPECT_EQ(full.xtraPath, "/x/zamu.xtra");
+  EXPECT_EQ(full.addresses, (std::vector<std::string>{"127.0.0.1:4000", "tracker.local:65535"}));
+}
+
+TEST(HostOptions, ConsoleModeKeepsStatementsInOrder) {
+  HostOptions options = Parse({"-e", "v = new()", "--script", "s.txt", "-e", "put v", "--console"});
+  EXPECT_EQ(options.mode, HostMode::kConsole);
+  EXPECT_EQ(options.statements, (std::vector<std::string>{"v = new()", "put v"}));
+  EXPECT_EQ(options.scriptFile, "s.txt");
+  EXPECT_TRUE(options.console);
+
+  EXPECT_EQ(Parse({"--console"}).mode, HostMode::kConsole);
+  EXPECT_EQ(Parse({"-e", ""}).statements, std::vector<std::string>{""});
+}
+
+TEST(HostOptions, HelpWinsOverEverythingElse) {
+  EXPECT_EQ(Parse({"--help"}).mode, HostMode::kHelp);
+  EXPECT_EQ(Parse({"--json", "-h", "--bogus"}).mode, HostMode::kHelp);
+}
+
+struct BadArgs {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class RefusesArguments : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(RefusesArguments, WithAClearMessage) {
+  HostOptions options;
+  std::string error;
+  EXPECT_FALSE(ParseHostOptions(GetParam().args, &options, &error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, RefusesArguments,
+    ::testing::Values(
+        BadArgs{{"--bogus"}, "unknown option '--bogus'"}, BadArgs{{"-x"}, "unknown option '-x'"},
+        BadArgs{{"--count"}, "--count needs a value"},
+        BadArgs{{"--count", "0"}, "--count needs a whole number of events, at least 1, not '0'"},
+        BadArgs{{"--count", "-3"}, "at least 1, not '-3'"}, BadArgs{{"--count=1.5"}, "not '1.5'"},
+        BadArgs{{"--duration", "0"}, "--duration needs a number of seconds above 0, not '0'"},
+        BadArgs{{"--duration", "soon"}, "not 'soon'"}, BadArgs{{"--duration", "inf"}, "not 'inf'"},
+        BadArgs{{"--json=yes"}, "--json takes no value"},
+        BadArgs{{"--xtra"}, "--xtra needs a value"}, BadArgs{{"--xtra="}, "--xtra needs a path"},
+        BadArgs{{"--script", "a", "--script", "b"}, "--script can be given only once"},
+        BadArgs{{"-e"}, "-e needs a value"},
+        BadArgs{{"localhost"}, "'localhost' is not an address of the form HOST:PORT"},
+        BadArgs{{":4000"}, "':4000' is not an address"},
+        BadArgs{{"host:"}, "'host:' is not an address"}, BadArgs{{"host:0"}, "port 1 to 65535"},
+        BadArgs{{"host:65536"}, "port 1 to 65535"},
+        BadArgs{{"host:12ab"}, "'host:12ab' is not an address"},
+        BadArgs{{"--console", "--json"},
+                "--json is for run mode and can't be combined with --console"},
+        BadArgs{{"127.0.0.1:4000", "-e", "put 1"}, "an address is for run mode"},
+        BadArgs{{"--script", "s", "--count", "3"}, "--count is for run mode"},
+        BadArgs{{"--reconnect", "--console"}, "--reconnect is for run mode"}));
+
+TEST(HostOptions, HelpNamesEveryOption) {
+  std::string help = HostHelpText();
+  for (const char* option : {"--json", "--count", "--duration", "--reconnect", "--console",
+                             "--script", "-e STATEMENT", "--xtra", "--help", "HOST:PORT",
+                             "idle [N]", "run SECONDS", "put EXPR", "printer", "tracker"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace zamu

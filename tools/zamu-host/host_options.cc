@@ -1,0 +1,201 @@
+#include "tools/zamu-host/host_options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace zamu {
+namespace {
+
+// Splits "--name=value" into name and value; other arguments come back whole.
+void SplitInlineValue(const std::string& arg, std::string* name,
+                      std::optional<std::string>* value) {
+  size_t equals = arg.find('=');
+  if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+    *name = arg.substr(0, equals);
+    *value = arg.substr(equals + 1);
+  } else {
+    *name = arg;
+    value->reset();
+  }
+}
+
+bool ParseCount(const std::string& text, int64_t* count) {
+  const char* end = text.data() + text.size();
+  auto [stop, code] = std::from_chars(text.data(), end, *count);
+  return code == std::errc() && stop == end && *count >= 1;
+}
+
+bool ParseSeconds(const std::string& text, double* seconds) {
+  const char* end = text.data() + text.size();
+  auto [stop, code] = std::from_chars(text.data(), end, *seconds);
+  return code == std::errc() && stop == end && std::isfinite(*seconds) && *seconds > 0;
+}
+
+}  // namespace
+
+bool IsHostPort(const std::string& address) {
+  size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) return false;
+  int port = 0;
+  const char* first = address.data() + colon + 1;
+  const char* end = address.data() + address.size();
+  auto [stop, code] = std::from_chars(first, end, port);
+  return code == std::errc() && stop == end && port >= 1 && port <= 65535;
+}
+
+bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options,
+                      std::string* error) {
+  *options = HostOptions();
+  std::vector<std::string> runOnly;      // run-mode options given, for the conflict message
+  std::vector<std::string> consoleOnly;  // console-mode options given
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name;
+    std::optional<std::string> inlineValue;
+    SplitInlineValue(args[i], &name, &inlineValue);
+
+    // The value of an option that takes one: "--name value" or "--name=value".
+    auto value = [&](std::string* out) {
+      if (inlineValue) {
+        *out = *inlineValue;
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        *error = name + " needs a value";
+        return false;
+      }
+      *out = args[++i];
+      return true;
+    };
+    auto noValue = [&]() {
+      if (!inlineValue) return true;
+      *error = name + " takes no value";
+      return false;
+    };
+
+    std::string text;
+    if (name == "--help" || name == "-h") {
+      options->mode = HostMode::kHelp;
+      return true;
+    } else if (name == "--xtra") {
+      if (!value(&options->xtraPath)) return false;
+      if (options->xtraPath.empty()) {
+        *error = "--xtra needs a path";
+        return false;
+      }
+    } else if (name == "--json") {
+      if (!noValue()) return false;
+      options->json = true;
+      runOnly.push_back(name);
+    } else if (name == "--reconnect") {
+      if (!noValue()) return false;
+      options->reconnect = true;
+      runOnly.push_back(name);
+    } else if (name == "--count") {
+      if (!value(&text)) return false;
+      int64_t count = 0;
+      if (!ParseCount(text, &count)) {
+        *error = "--count needs a whole number of events, at least 1, not '" + text + "'";
+        return false;
+      }
+      options->count = count;
+      runOnly.push_back(name);
+    } else if (name == "--duration") {
+      if (!value(&text)) return false;
+      double seconds = 0;
+      if (!ParseSeconds(text, &seconds)) {
+        *error = "--duration needs a number of seconds above 0, not '" + text + "'";
+        return false;
+      }
+      options->duration = seconds;
+      runOnly.push_back(name);
+    } else if (name == "--console") {
+      if (!noValue()) return false;
+      options->console = true;
+      consoleOnly.push_back(name);
+    } else if (name == "--script") {
+      if (!value(&text)) return false;
+      if (!options->scriptFile.empty()) {
+        *error = "--script can be given only once";
+        return false;
+      }
+      if (text.empty()) {
+        *error = "--script needs a file name";
+        return false;
+      }
+      options->scriptFile = text;
+      consoleOnly.push_back(name);
+    } else if (name == "-e") {
+      if (!value(&text)) return false;
+      options->statements.push_back(text);
+      consoleOnly.push_back(name);
+    } else if (!name.empty() && name[0] == '-') {
+      *error = "unknown option '" + args[i] + "'";
+      return false;
+    } else {
+      if (!IsHostPort(args[i])) {
+        *error = "'" + args[i] + "' is not an address of the form HOST:PORT (port 1 to 65535)";
+        return false;
+      }
+      options->addresses.push_back(args[i]);
+      runOnly.push_back("an address");
+    }
+  }
+  if (!consoleOnly.empty() && !runOnly.empty()) {
+    *error = runOnly.front() + " is for run mode and can't be combined with " +
+             consoleOnly.front() + " (console mode)";
+    return false;
+  }
+  options->mode = consoleOnly.empty() ? HostMode::kRun : HostMode::kConsole;
+  return true;
+}
+
+const char* HostHelpText() {
+  return R"(zamu-host: the host stand-in as a program. Loads the Zamu xtra, makes a VEV object
+and plays the authoring host for it: idle notifications, script handlers, the message window.
+
+Run mode: stream tracker events
+  zamu-host [options] [HOST:PORT ...]
+    Makes one object (the message table's new), sets ScriptObject to a printing script object
+    and OnData to #onData, calls Open for every address, then reactor_run, and sends about 1000
+    idle notifications a second. Each delivered event is printed as one line. Without an
+    address it starts the built-in synthetic tracker on a free loopback port and connects to
+    it. Ends on Ctrl-C, --duration, --count, or when every connection has ended (unless
+    --reconnect); then disposes the object and prints a summary on stderr.
+  --json                one JSON object per event: {"CMD":3,"CID":1,"VEV":[{"id":7,...}]}
+  --count N             stop after N delivered events
+  --duration SECONDS    stop after that long
+  --reconnect           open an address again when its connection ends (CMD 2) or an attempt
+                        fails (CMD 1), after a pause of 0.5 s doubling up to 8 s
+
+Console mode: try the object as a script would
+  zamu-host --console            statements from the terminal (or standard input)
+  zamu-host --script FILE        statements from a file, one a line
+  zamu-host -e STATEMENT ...     statements from the command line (repeatable)
+    -e statements run first, then the file, then the terminal. Statements:
+      v = new()                  make an object; v = void drops it (the last reference
+                                 disposes it)
+      put EXPR                   print "-- " and the value as the message window does
+      v.NAME  v.NAME = EXPR  v.NAME(ARGS)
+                                 read a property, write one, call a method; a non-zero answer
+                                 prints "-- error: 0x800407DF NoSuchMethod"
+      idle [N]                   send N idle notifications (1 by default)
+      run SECONDS                send idle notifications for that long
+      -- text                    a comment
+    Literals: 42, -1.5, "text", #symbol, void, [1, "a"], [#key: value], [:].
+    printer is the console's script object: each handler call on it prints "-- NAME: " and
+    the arguments after the first. tracker is the address of the built-in synthetic tracker
+    (started when first used). An error code the object answers is printed ("-- error: ...")
+    and the console goes on; so it does after a statement that can't be parsed or run, which
+    is reported with its line and column and, from --script or -e, makes the exit status 1.
+
+Options for both modes
+  --xtra PATH           the xtra to load (default: zamu.xtra next to zamu-host, else the one
+                        this build made)
+  --help                this text
+
+Exit status: 0 done, 1 a failure (the xtra could not be loaded, a statement failed, the host
+stand-in saw a fault), 2 bad arguments.
+)";
+}
+
+}  // namespace zamu

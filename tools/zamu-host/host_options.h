@@ -1,0 +1,44 @@
+// The command line of zamu-host: run mode (addresses and how long to listen) or console mode
+// (statements from the terminal, a file or -e), and the help text.
+#ifndef ZAMU_TOOLS_ZAMU_HOST_HOST_OPTIONS_H_
+#define ZAMU_TOOLS_ZAMU_HOST_HOST_OPTIONS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zamu {
+
+enum class HostMode { kHelp, kRun, kConsole };
+
+struct HostOptions {
+  HostMode mode = HostMode::kRun;
+  std::string xtraPath;  // empty: the default location
+
+  // Run mode.
+  std::vector<std::string> addresses;  // HOST:PORT each; none: the built-in tracker
+  bool json = false;
+  std::optional<int64_t> count;    // stop after this many delivered events
+  std::optional<double> duration;  // stop after this many seconds
+  bool reconnect = false;
+
+  // Console mode, in the order they run: -e statements, the script file, then the terminal.
+  std::vector<std::string> statements;
+  std::string scriptFile;
+  bool console = false;
+};
+
+// Parses the arguments after the program name. False, with a message for the user in *error,
+// when they make no valid command line.
+bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options,
+                      std::string* error);
+
+// True for "HOST:PORT" with a non-empty host and a port from 1 to 65535.
+bool IsHostPort(const std::string& address);
+
+const char* HostHelpText();
+
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_ZAMU_HOST_HOST_OPTIONS_H_

@@ -1,0 +1,33 @@
+#include "tools/zamu-host/interrupt_flag.h"
+
+#include <atomic>
+
+namespace zamu {
+namespace console {
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void OnInterrupt(int) { interrupted.store(true); }
+
+}  // namespace
+
+ScopedInterruptCatcher::ScopedInterruptCatcher() {
+  interrupted.store(false);
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &oldInt_);
+  sigaction(SIGTERM, &action, &oldTerm_);
+}
+
+ScopedInterruptCatcher::~ScopedInterruptCatcher() {
+  sigaction(SIGINT, &oldInt_, nullptr);
+  sigaction(SIGTERM, &oldTerm_, nullptr);
+}
+
+bool InterruptRequested() { return interrupted.load(); }
+
+}  // namespace console
+}  // namespace zamu

@@ -1,0 +1,30 @@
+// Ctrl-C (SIGINT) and SIGTERM as a flag that long loops poll, so they end cleanly: the object
+// is disposed and the summary printed instead of the process dying mid-call.
+#ifndef ZAMU_TOOLS_ZAMU_HOST_INTERRUPT_FLAG_H_
+#define ZAMU_TOOLS_ZAMU_HOST_INTERRUPT_FLAG_H_
+
+#include <csignal>
+
+namespace zamu {
+namespace console {
+
+// While one lives, SIGINT and SIGTERM set the flag instead of ending the process; the previous
+// dispositions come back when it goes. The flag starts cleared.
+class ScopedInterruptCatcher {
+ public:
+  ScopedInterruptCatcher();
+  ~ScopedInterruptCatcher();
+  ScopedInterruptCatcher(const ScopedInterruptCatcher&) = delete;
+  ScopedInterruptCatcher& operator=(const ScopedInterruptCatcher&) = delete;
+
+ private:
+  struct sigaction oldInt_;
+  struct sigaction oldTerm_;
+};
+
+bool InterruptRequested();
+
+}  // namespace console
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_ZAMU_HOST_INTERRUPT_FLAG_H_

@@ -1,0 +1,130 @@
+// zamu-host: the host stand-in as a program. Loads the xtra into the stand-in host and either
+// streams tracker events through one object (run mode) or runs message-window statements
+// (console mode).
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stage/host.h"
+#include "stage/module_library.h"
+#include "tools/zamu-host/console_mode.h"
+#include "tools/zamu-host/console_session.h"
+#include "tools/zamu-host/embedded_tracker.h"
+#include "tools/zamu-host/host_options.h"
+#include "tools/zamu-host/idle_pacer.h"
+#include "tools/zamu-host/interrupt_flag.h"
+#include "tools/zamu-host/run_mode.h"
+#include "tools/zamu-host/xtra_path.h"
+
+namespace zamu {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+// After everything is released: misuse the stand-in saw (the first `reported` faults were
+// shown already), and values nobody gave back.
+int CheckHost(stage::Host& host, size_t reported, int status) {
+  std::vector<std::string> faults = host.Faults();
+  for (size_t i = reported; i < faults.size(); ++i) {
+    std::cerr << "zamu-host: host fault: " << faults[i] << '\n';
+  }
+  if (!faults.empty()) status = kFailed;
+  if (size_t live = host.LiveValues(); live != 0) {
+    std::cerr << "zamu-host: " << live << " host values were never released\n";
+    status = kFailed;
+  }
+  return status;
+}
+
+int RunRunMode(stage::Host& host, stage::ModuleLibrary& module, const HostOptions& options,
+               EmbeddedTracker& tracker) {
+  RunSettings settings;
+  settings.addresses = options.addresses;
+  settings.json = options.json;
+  settings.count = options.count;
+  settings.duration = options.duration;
+  settings.reconnect = options.reconnect;
+  if (settings.addresses.empty()) {
+    std::string address, error;
+    if (!tracker.Address(&address, &error)) {
+      std::cerr << "zamu-host: " << error << '\n';
+      return kFailed;
+    }
+    std::cerr << "zamu-host: no address given; streaming from the built-in tracker at " << address
+              << '\n';
+    settings.addresses.push_back(address);
+  }
+  console::SteadyIdleClock clock;
+  return RunEvents(host, module, settings, std::cout, std::cerr, clock);
+}
+
+int RunConsoleMode(stage::Host& host, stage::ModuleLibrary& module, const HostOptions& options,
+                   EmbeddedTracker& tracker, size_t* faultsReported) {
+  console::SteadyIdleClock clock;
+  console::Session session(host, &module, std::cout, std::cerr, clock);
+  session.environment().DefineName(
+      "tracker", [&tracker](stage::Host& host, HostValue* value, std::string* error) {
+        std::string address;
+        if (!tracker.Address(&address, error)) return false;
+        *value = host.String(address);
+        return true;
+      });
+  ConsoleInput input;
+  input.statements = options.statements;
+  input.scriptFile = options.scriptFile;
+  input.terminal = options.console;
+  input.prompt = options.console && ::isatty(STDIN_FILENO);
+  if (input.prompt) {
+    std::cerr << "zamu-host console: one statement a line, as in the message window "
+                 "(see --help); Ctrl-D or Ctrl-C ends.\n";
+  }
+  int status = RunConsole(session, input, std::cin, std::cout, std::cerr);
+  *faultsReported = session.faults_reported();
+  return status;
+}
+
+int Main(int argc, char** argv) {
+  HostOptions options;
+  std::string error;
+  if (!ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::cerr << "zamu-host: " << error << "\nRun 'zamu-host --help' for usage.\n";
+    return kBadArguments;
+  }
+  if (options.mode == HostMode::kHelp) {
+    std::cout << HostHelpText();
+    return 0;
+  }
+  if (!options.scriptFile.empty() && !CanReadFile(options.scriptFile, &error)) {
+    std::cerr << "zamu-host: cannot read " << options.scriptFile << ": " << error
+              << "\nRun 'zamu-host --help' for usage.\n";
+    return kBadArguments;
+  }
+
+  console::ScopedInterruptCatcher interrupts;
+  stage::Host host;
+  std::string xtraPath = options.xtraPath.empty() ? DefaultXtraPath() : options.xtraPath;
+  std::unique_ptr<stage::ModuleLibrary> module = stage::ModuleLibrary::Load(xtraPath, host, &error);
+  if (module == nullptr) {
+    std::cerr << "zamu-host: cannot load the xtra " << xtraPath << ": " << error << '\n';
+    return kFailed;
+  }
+  int status;
+  size_t faultsReported = 0;
+  {
+    EmbeddedTracker tracker;
+    status = options.mode == HostMode::kRun
+                 ? RunRunMode(host, *module, options, tracker)
+                 : RunConsoleMode(host, *module, options, tracker, &faultsReported);
+  }
+  module.reset();
+  return CheckHost(host, faultsReported, status);
+}
+
+}  // namespace
+}  // namespace zamu
+
+int main(int argc, char** argv) { return zamu::Main(argc, argv); }

@@ -1,0 +1,37 @@
+// Run mode: one object streaming from trackers. It makes the object through the message
+// table's new, sets ScriptObject to a printing script object and OnData to #onData, opens every
+// address, starts the network thread and sends idle notifications; every delivered event is
+// printed as one line (message-window notation, or JSON).
+#ifndef ZAMU_TOOLS_ZAMU_HOST_RUN_MODE_H_
+#define ZAMU_TOOLS_ZAMU_HOST_RUN_MODE_H_
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "stage/host.h"
+#include "stage/module_library.h"
+#include "tools/zamu-host/idle_pacer.h"
+
+namespace zamu {
+
+struct RunSettings {
+  std::vector<std::string> addresses;
+  bool json = false;
+  std::optional<int64_t> count;    // stop after this many delivered events
+  std::optional<double> duration;  // stop after this many seconds
+  bool reconnect = false;
+};
+
+// Runs until the clock reports an interrupt, the duration or count is reached, or (without
+// reconnect) no connection is left to deliver anything. Events go to `out`; failed Opens and
+// the closing summary to `errors`. Answers the exit status: 0, or 1 when the object could not
+// be made or its network thread not started.
+int RunEvents(stage::Host& host, stage::ModuleLibrary& module, const RunSettings& settings,
+              std::ostream& out, std::ostream& errors, console::IdleClock& clock);
+
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_ZAMU_HOST_RUN_MODE_H_
