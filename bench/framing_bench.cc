@@ -1,0 +1,94 @@
+// Frame cutting fed from memory through a socketpair: the test thread writes 64 KiB of whole
+// frames (untimed), then calls the reader once as the reactor would. The module's reader is a
+// CCRClientHandler's handle_input, queueing one event per frame; the baseline's is the plain
+// frame cutter.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "bench/bench_frames.h"
+#include "bench/loopback.h"
+#include "bench/piece_benchmarks.h"
+#include "bench/plain_frame_cutter.h"
+#include "tracker/ccr_connector.h"
+
+namespace zamu {
+namespace bench {
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+
+// Both ends of a local stream with room for several chunks, so the untimed write never waits.
+struct SocketPair {
+  SocketPair() {
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    writer = Socket(fds[0]);
+    reader = Socket(fds[1]);
+    const int room = 4 * kChunkBytes;
+    setsockopt(writer.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    setsockopt(reader.get(), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+  }
+  Socket writer, reader;
+};
+
+void FreeQueued(CCRConnector& connector) {
+  while (TrackerEvent* event = connector.PopEvent()) FreeEvent(event);
+}
+
+void ModuleFraming(benchmark::State& state, int blobs) {
+  const std::string chunk = FramesFitting(blobs, kChunkBytes);
+  SocketPair pair;
+  CCRConnector connector;
+  // Driven directly, never registered with a reactor: the test thread plays the reactor.
+  auto* handler = new CCRClientHandler;
+  handler->set_connector(&connector);
+  handler->peer().set_handle(pair.reader.Release());
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreeQueued(connector);
+    const bool sent = SendAll(pair.writer.get(), chunk.data(), chunk.size());
+    state.ResumeTiming();
+    if (!sent || handler->handle_input(handler->get_handle()) != 0) {
+      state.SkipWithError("the handler closed the stream");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chunk.size()));
+  handler->handle_close(handler->get_handle(), ACE_Event_Handler::READ_MASK);  // deletes it
+  FreeQueued(connector);
+}
+
+void BaselineFraming(benchmark::State& state, int blobs) {
+  const std::string chunk = FramesFitting(blobs, kChunkBytes);
+  SocketPair pair;
+  PlainFrameCutter cutter;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool sent = SendAll(pair.writer.get(), chunk.data(), chunk.size());
+    state.ResumeTiming();
+    if (!sent || !cutter.ReadAvailable(pair.reader.get(), nullptr)) {
+      state.SkipWithError("the cutter rejected the stream");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chunk.size()));
+}
+
+}  // namespace
+
+void RegisterFramingBenchmarks(std::vector<PairedFigure>* figures) {
+  for (int blobs : kBlobCounts) {
+    const std::string base = "framing/" + std::to_string(blobs);
+    benchmark::RegisterBenchmark((base + "/module").c_str(), ModuleFraming, blobs);
+    benchmark::RegisterBenchmark((base + "/baseline").c_str(), BaselineFraming, blobs);
+    figures->push_back(
+        {"frame cutting: frames of " + std::to_string(blobs) + " blobs from a socketpair", "MB/s",
+         base + "/module", base + "/baseline", Metric{Metric::kCounter, "bytes_per_second", 1e-6}});
+  }
+}
+
+}  // namespace bench
+}  // namespace zamu

@@ -1,0 +1,47 @@
+// Plain loopback TCP sockets for the benchmark's own senders and baseline receivers.
+#ifndef ZAMU_BENCH_LOOPBACK_H_
+#define ZAMU_BENCH_LOOPBACK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zamu {
+namespace bench {
+
+// Owns one descriptor.
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() { Close(); }
+  Socket(Socket&& other) noexcept : fd_(other.Release()) {}
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release();
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// A listener on 127.0.0.1 at a port the system picks, with a deep backlog. Invalid on failure.
+Socket ListenLoopback(uint16_t* port);
+// Waits for the next client; invalid on failure.
+Socket AcceptClient(const Socket& listener);
+// A blocking connection to 127.0.0.1:port; invalid on failure.
+Socket ConnectLoopback(uint16_t port);
+
+std::string LoopbackAddress(uint16_t port);  // "127.0.0.1:PORT"
+
+// Writes all of `bytes` with blocking sends; false when the connection broke.
+bool SendAll(int fd, const char* bytes, size_t size);
+
+}  // namespace bench
+}  // namespace zamu
+
+#endif  // ZAMU_BENCH_LOOPBACK_H_

@@ -1,0 +1,25 @@
+// The end-to-end figures of zamu_bench_loopback, each measured against its baseline over
+// loopback in the same run. Each prints its table rows (result_table.h).
+#ifndef ZAMU_BENCH_LOOPBACK_BENCHMARKS_H_
+#define ZAMU_BENCH_LOOPBACK_BENCHMARKS_H_
+
+#include <string>
+
+namespace zamu {
+namespace bench {
+
+// One connection streaming as fast as loopback allows, frames of 0, 20 and 255 blobs: bytes
+// and frames per second into queued events, and network-thread CPU per MB.
+void RunThroughput(double seconds);
+// 4 trackers at 60 fps with 50 blobs each, idle pump at 1000/s: CPU share of the network thread
+// and of the delivery.
+void RunRealisticLoad(const std::string& xtraPath, double seconds);
+// Last byte of a frame sent to the handler called: p50 and p99, idle pump at 1000/s.
+void RunLatency(const std::string& xtraPath, double seconds);
+// Disposing an object with 100 connections streaming.
+void RunTeardown(const std::string& xtraPath, int repetitions);
+
+}  // namespace bench
+}  // namespace zamu
+
+#endif  // ZAMU_BENCH_LOOPBACK_BENCHMARKS_H_

@@ -1,0 +1,26 @@
+// The in-process benchmarks of zamu_bench_pieces. Each Register function registers a module
+// benchmark and its baseline for every case and adds the figures that compare them.
+#ifndef ZAMU_BENCH_PIECE_BENCHMARKS_H_
+#define ZAMU_BENCH_PIECE_BENCHMARKS_H_
+
+#include <string>
+#include <vector>
+
+#include "bench/table_reporter.h"
+
+namespace zamu {
+namespace bench {
+
+// BUFFER_BASIC as the receive path uses it, against a plain byte array.
+void RegisterBufferBenchmarks(std::vector<PairedFigure>* figures);
+// A handler's framing fed through a socketpair, against the plain frame cutter.
+void RegisterFramingBenchmarks(std::vector<PairedFigure>* figures);
+// The connector's event queue, against a locked std::deque; memory per queued record.
+void RegisterQueueBenchmarks(std::vector<PairedFigure>* figures);
+// OnNotification through the stand-in, against the direct delivery.
+void RegisterDeliveryBenchmarks(std::vector<PairedFigure>* figures, const std::string& xtraPath);
+
+}  // namespace bench
+}  // namespace zamu
+
+#endif  // ZAMU_BENCH_PIECE_BENCHMARKS_H_

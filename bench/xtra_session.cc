@@ -1,0 +1,65 @@
+#include "bench/xtra_session.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace zamu {
+namespace bench {
+
+std::unique_ptr<XtraSession> XtraSession::Create(stage::Host& host, const std::string& xtraPath,
+                                                 stage::ScriptHandler handler, std::string* error) {
+  std::unique_ptr<XtraSession> session(new XtraSession(host));
+  session->module_ = stage::ModuleLibrary::Load(xtraPath, host, error);
+  if (session->module_ == nullptr) return nullptr;
+  MoaError made = 0;
+  session->object_ = session->module_->New(&made);
+  if (made != 0) {
+    *error = "new failed with code " + std::to_string(made);
+    return nullptr;
+  }
+  session->script_ = host.Script("receiver", {{kHandlerName, std::move(handler)}});
+  host.AddRef(session->script_);  // WriteProperty takes one over
+  if (host.WriteProperty(session->object_, "ScriptObject", session->script_) != 0 ||
+      host.WriteProperty(session->object_, "OnData", host.Symbol(kHandlerName)) != 0) {
+    *error = "the object refused ScriptObject or OnData";
+    return nullptr;
+  }
+  return session;
+}
+
+XtraSession::~XtraSession() {
+  Dispose();
+  host_.Release(script_);
+  module_.reset();
+}
+
+int XtraSession::IntegerResult(const std::string& method, std::vector<HostValue> args) {
+  HostValue result = kEmptyValue;
+  if (host_.CallMethod(object_, method, std::move(args), &result) != 0) return -1;
+  const int answer = host_.IntegerOf(result).value_or(-1);
+  host_.Release(result);
+  return answer;
+}
+
+int XtraSession::Open(const std::string& address) {
+  return IntegerResult("Open", {host_.String(address)});
+}
+
+int XtraSession::ReactorRun() { return IntegerResult("reactor_run", {}); }
+
+int XtraSession::ConnectionCount() {
+  HostValue out = kEmptyValue;
+  if (host_.ReadProperty(object_, "CIDcount", &out) != 0) return -1;
+  const int count = host_.IntegerOf(out).value_or(-1);
+  host_.Release(out);
+  return count;
+}
+
+void XtraSession::Dispose() {
+  host_.Release(object_);
+  object_ = kEmptyValue;
+}
+
+}  // namespace bench
+}  // namespace zamu

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs every benchmark in a Release build (build-release) and prints one table: each figure of
+# the module beside its baseline from the same run, their ratio (module / baseline) and the unit.
+# Takes about three minutes; run it on an otherwise idle machine. BENCH_JOBS sets the build's
+# parallelism (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j"${BENCH_JOBS:-$(nproc)}" \
+  --target zamu_bench_pieces zamu_bench_loopback >/dev/null
+
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+echo "== in-process pieces (Google Benchmark)" >&2
+build-release/bench/zamu_bench_pieces >>"$rows"
+echo "== end to end over loopback" >&2
+build-release/bench/zamu_bench_loopback >>"$rows"
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+echo
+echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}; build: Release; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo
+awk -F'\t' '
+  /^#/ { sub(/^# */, ""); notes[++n] = $0; next }
+  NF == 5 {
+    rows++
+    for (c = 1; c <= 5; c++) { cell[rows, c] = $c; if (length($c) > width[c]) width[c] = length($c) }
+  }
+  END {
+    split("figure module baseline ratio unit", head, " ")
+    for (c = 1; c <= 5; c++) if (length(head[c]) > width[c]) width[c] = length(head[c])
+    line = "|"; rule = "|"
+    for (c = 1; c <= 5; c++) {
+      line = line sprintf(" %-" width[c] "s |", head[c])
+      dashes = sprintf("%" width[c] "s", ""); gsub(/ /, "-", dashes)
+      rule = rule (c >= 2 && c <= 4 ? " " substr(dashes, 2) ": |" : " " dashes " |")
+    }
+    print line; print rule
+    for (r = 1; r <= rows; r++) {
+      line = "|"
+      for (c = 1; c <= 5; c++) {
+        align = (c >= 2 && c <= 4) ? "" : "-"
+        line = line sprintf(" %" align width[c] "s |", cell[r, c])
+      }
+      print line
+    }
+    print ""
+    for (i = 1; i <= n; i++) print "- " notes[i]
+  }
+' "$rows"
