@@ -1,5 +1,5 @@
 // Recordings of a tracker stream: the frames a client received, each with its arrival time.
-// The file layout is described in FORMAT.md.
+// The file layout is described in the README ("The recording format").
 #ifndef ZAMU_TOOLS_ZAMU_TRACKER_RECORDING_FILE_H_
 #define ZAMU_TOOLS_ZAMU_TRACKER_RECORDING_FILE_H_
 
