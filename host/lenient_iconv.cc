@@ -64,6 +64,8 @@ class Encoder {
     while (left > 0) {
       if (iconv(descriptor_.get(), &next, &left, &out_->next, &out_->left) != kIconvError) break;
       if (errno != EILSEQ) return false;  // E2BIG
+      // With a "//IGNORE" target iconv skips the character itself and still reports EILSEQ.
+      if (left < kCodePointSize) break;
       char questionMark[kCodePointSize];
       StoreCodePoint('?', questionMark);
       char* markNext = questionMark;

@@ -29,7 +29,7 @@ static_assert(sizeof(ObjectFace) == sizeof(void*), "the face is word 0 only");
 
 // Bytes past the words the face needs stay unusable after disposal, so that a module touching
 // a disposed object is caught by AddressSanitizer.
-constexpr size_t kFaceWords = 2 * sizeof(void*);
+[[maybe_unused]] constexpr size_t kFaceBytes = 2 * sizeof(void*);
 
 }  // namespace
 
@@ -103,8 +103,8 @@ uint32_t HostObject::Release() {
   }
   if (form_.dispose != nullptr) form_.dispose(block_);
 #if defined(__SANITIZE_ADDRESS__)
-  if (blockSize_ > kFaceWords) {
-    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block_) + kFaceWords, blockSize_ - kFaceWords);
+  if (blockSize_ > kFaceBytes) {
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block_) + kFaceBytes, blockSize_ - kFaceBytes);
   }
 #endif
   return 0;

@@ -13,6 +13,19 @@ namespace {
 
 constexpr size_t kReservedEvents = 1024;
 
+// "Any local address" as the connector's address type. ACE tells it apart from a real local
+// address only by comparing type and size with ACE_Addr::sap_any, so this one carries those;
+// casting sap_any itself to ACE_INET_Addr would use a plain ACE_Addr as a derived object.
+const ACE_INET_Addr& AnyLocalAddress() {
+  static const ACE_INET_Addr any = [] {
+    ACE_INET_Addr address;
+    address.set_type(ACE_Addr::sap_any.get_type());
+    address.set_size(ACE_Addr::sap_any.get_size());
+    return address;
+  }();
+  return any;
+}
+
 }  // namespace
 
 CCRConnector::CCRConnector()
@@ -62,7 +75,7 @@ int CCRConnector::OpenConnection(const ACE_INET_Addr& remote) {
   }
   handler->set_connector(this);  // a failed attempt queues its CMD 1 here
   const ACE_Synch_Options options(ACE_Synch_Options::USE_TIMEOUT, ACE_Time_Value(0, 10));
-  return connect(handler, remote, options, (const ACE_INET_Addr&)ACE_Addr::sap_any, 0, O_RDWR, 0);
+  return connect(handler, remote, options, AnyLocalAddress(), 0, O_RDWR, 0);
 }
 
 int CCRConnector::StartNetworkThread() {

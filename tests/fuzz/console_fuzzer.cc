@@ -1,0 +1,126 @@
+// Fuzz target: the console language of zamu-host. Each line of the input is one statement, run
+// in a sandbox with the built xtra loaded. However odd the statements, the session ends with
+// every value released, no fault seen by the stand-in host and no module object alive.
+//
+// Three kinds of statement are left out: any naming "open" (the fuzzer must not reach addresses
+// beyond loopback; the tracker link has its own target), idle or run statements long enough to
+// pass for a hang, and a ScriptObject set to anything that may hold a VEV object (two objects
+// holding each other are a script's own leak, not the module's).
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tools/zamu-host/console_ast.h"
+#include "tools/zamu-host/console_parser.h"
+#include "tools/zamu-host/console_sandbox.h"
+
+namespace zamu {
+namespace fuzz {
+namespace {
+
+constexpr int64_t kMaxIdle = 2000;
+constexpr double kMaxRunSeconds = 2;
+
+[[noreturn]] void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "console: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+bool NamesOpen(std::string_view statement) {
+  return console::Lowered(statement).find("open") != std::string::npos;
+}
+
+using console::Expr;
+using console::Statement;
+
+// True when the value cannot hold a VEV object: no variable but the printer, no new().
+bool HoldsNoObject(const Expr* expr) {
+  if (expr == nullptr) return true;
+  if (expr->kind == Expr::Kind::kNew) return false;
+  if (expr->kind == Expr::Kind::kVariable) return console::Lowered(expr->text) == "printer";
+  if (expr->kind == Expr::Kind::kProperty || expr->kind == Expr::Kind::kMethodCall) return false;
+  for (const auto& item : expr->items) {
+    if (!HoldsNoObject(item.get())) return false;
+  }
+  return true;
+}
+
+// True when every call in the expression that can set a ScriptObject gets no object.
+bool SetsNoObject(const Expr* expr) {
+  if (expr == nullptr) return true;
+  if (expr->kind == Expr::Kind::kMethodCall) {
+    const std::string method = console::Lowered(expr->text);
+    if (method == "setscriptobject" || method == "setat") {
+      for (const auto& item : expr->items) {
+        if (!HoldsNoObject(item.get())) return false;
+      }
+    }
+  }
+  if (!SetsNoObject(expr->target.get())) return false;
+  for (const auto& item : expr->items) {
+    if (!SetsNoObject(item.get())) return false;
+  }
+  return true;
+}
+
+bool IsRunnable(std::string_view text) {
+  Statement statement;
+  console::ParseError error;
+  if (!console::ParseStatement(text, &statement, &error)) return true;  // fails fast
+  switch (statement.kind) {
+    case Statement::Kind::kIdle:
+      return statement.count <= kMaxIdle;
+    case Statement::Kind::kRun:
+      return statement.seconds <= kMaxRunSeconds;
+    case Statement::Kind::kPropertyWrite:
+      if (console::Lowered(statement.name) == "scriptobject" &&
+          !HoldsNoObject(statement.value.get())) {
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
+  return SetsNoObject(statement.target.get()) && SetsNoObject(statement.value.get());
+}
+
+void Run(std::string_view text) {
+  if (NamesOpen(text)) return;
+  console::ConsoleSandbox box(ZAMU_XTRA_PATH);
+  if (box.module() == nullptr) Fail("xtra not loaded", box.load_error());
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view statement = text.substr(0, end);
+    if (IsRunnable(statement)) box.Run(statement);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  box.EndSession();
+  std::string faults;
+  for (const std::string& fault : box.host().Faults()) faults += fault + "\n";
+  if (!faults.empty()) Fail("host faults", faults);
+  if (box.module()->CanUnloadNow() != 0) Fail("module objects alive after the session", "");
+  if (box.host().LiveValues() != 0) Fail("values left alive after the session", "");
+}
+
+}  // namespace
+}  // namespace fuzz
+}  // namespace zamu
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Keeps the xtra mapped from input to input: libFuzzer cannot follow an instrumented module
+  // that is unloaded and loaded again.
+  if (dlopen(ZAMU_XTRA_PATH, RTLD_NOW | RTLD_NODELETE) == nullptr) {
+    std::fprintf(stderr, "console: %s\n", dlerror());
+    std::abort();
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zamu::fuzz::Run(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}

@@ -1,0 +1,107 @@
+#include "tests/reliability/xtra_session.h"
+
+#include <thread>
+
+namespace zamu {
+namespace reliability {
+
+void XtraSession::SetUp() {
+  std::string error;
+  module_ = stage::ModuleLibrary::Load(ZAMU_XTRA_PATH, host_, &error);
+  ASSERT_NE(module_, nullptr) << error;
+  baselineValues_ = host_.LiveValues();
+}
+
+void XtraSession::TearDown() {
+  EXPECT_EQ(host_.LiveValues(), baselineValues_) << "host values leaked or over-released";
+  EXPECT_EQ(host_.OpenStringBorrows(), 0u);
+  if (module_ != nullptr) {
+    EXPECT_EQ(module_->CanUnloadNow(), 0) << "interface objects of the module still alive";
+    module_.reset();
+  }
+  std::string faults;
+  for (const std::string& fault : host_.Faults()) faults += fault + "\n";
+  EXPECT_EQ(host_.FaultCount(), 0u) << faults;
+}
+
+HostValue XtraSession::NewObject() {
+  MoaError error = 0;
+  HostValue object = module_->New(&error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(host_.KindOf(object), stage::ValueKind::kObject);
+  return object;
+}
+
+std::string XtraSession::Call(HostValue object, const std::string& method,
+                              std::vector<HostValue> args, MoaError* answer) {
+  HostValue result = kEmptyValue;
+  const MoaError code = host_.CallMethod(object, method, std::move(args), &result);
+  if (answer != nullptr) *answer = code;
+  std::string printed = host_.Print(result);
+  host_.Release(result);
+  return printed;
+}
+
+std::string XtraSession::Read(HostValue object, const std::string& property) {
+  HostValue out = kEmptyValue;
+  if (host_.ReadProperty(object, property, &out) != 0) return "<error>";
+  std::string printed = host_.Print(out);
+  host_.Release(out);
+  return printed;
+}
+
+int32_t XtraSession::ReadInteger(HostValue object, const std::string& property) {
+  HostValue out = kEmptyValue;
+  if (host_.ReadProperty(object, property, &out) != 0) return INT32_MIN;
+  const int32_t number = host_.IntegerOf(out).value_or(INT32_MIN);
+  host_.Release(out);
+  return number;
+}
+
+std::vector<ListedConnection> XtraSession::ConnectionList(HostValue object) {
+  HostValue list = kEmptyValue;
+  std::vector<ListedConnection> listed;
+  if (host_.ReadProperty(object, "ConnectionList", &list) != 0) return listed;
+  for (HostValue entry : host_.Elements(list)) {
+    ListedConnection connection{-1, "<none>"};
+    if (auto cid = host_.Property(entry, "CID"))
+      connection.cid = host_.IntegerOf(*cid).value_or(-1);
+    if (auto ip = host_.Property(entry, "IP"))
+      connection.ip = host_.StringOf(*ip).value_or("<none>");
+    listed.push_back(connection);
+  }
+  host_.Release(list);
+  return listed;
+}
+
+bool XtraSession::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (unsigned round = 1; !done(); ++round) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    host_.PumpIdle(1);
+    // Mostly a busy host; now and then an idle one, so the network thread gets the core.
+    if (round % 64 == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return true;
+}
+
+HostValue XtraSession::Shared(HostValue value) {
+  host_.AddRef(value);
+  return value;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace reliability
+}  // namespace zamu
