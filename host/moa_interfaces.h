@@ -54,36 +54,36 @@ inline HostObjectHeader* HostObjectHeaderOf(void* hostObject) {
 
 // Values, symbols and strings.
 struct HostValueServices : IMoaUnknown {
-  virtual MoaError StringToSymbol(const char* text, HostSymbol* out) = 0;           // 3
-  virtual MoaError Reserved4() = 0;                                                 // 4
-  virtual MoaError ValueType(const HostValue* value, int32_t* out) = 0;             // 5
-  virtual MoaError ValueAddRef(const HostValue* value) = 0;                         // 6
-  virtual MoaError ValueRelease(HostValue* value) = 0;                              // 7
-  virtual MoaError Reserved8() = 0;                                                 // 8
-  virtual MoaError ValueToSymbol(const HostValue* value, HostSymbol* out) = 0;      // 9
-  virtual MoaError Reserved10() = 0;                                                // 10
-  virtual MoaError ValueStringLength(const HostValue* value, int32_t* out) = 0;     // 11
-  virtual MoaError Reserved12() = 0;                                                // 12
-  virtual MoaError ValueStringPtr(const HostValue* value, const char** out) = 0;    // 13
-  virtual MoaError ValueReleaseStringPtr(const HostValue* value) = 0;               // 14
-  virtual MoaError Reserved15() = 0;                                                // 15
-  virtual MoaError Reserved16() = 0;                                                // 16
-  virtual MoaError IntegerToValue(int32_t number, HostValue* out) = 0;              // 17
-  virtual MoaError SymbolToValue(HostSymbol symbol, HostValue* out) = 0;            // 18
-  virtual MoaError FloatToValue(double number, HostValue* out) = 0;                 // 19
-  virtual MoaError StringToValue(const char* text, HostValue* out) = 0;             // 20
+  virtual MoaError StringToSymbol(const char* text, HostSymbol* out) = 0;         // 3
+  virtual MoaError Reserved4() = 0;                                               // 4
+  virtual MoaError ValueType(const HostValue* value, int32_t* out) = 0;           // 5
+  virtual MoaError ValueAddRef(const HostValue* value) = 0;                       // 6
+  virtual MoaError ValueRelease(HostValue* value) = 0;                            // 7
+  virtual MoaError Reserved8() = 0;                                               // 8
+  virtual MoaError ValueToSymbol(const HostValue* value, HostSymbol* out) = 0;    // 9
+  virtual MoaError Reserved10() = 0;                                              // 10
+  virtual MoaError ValueStringLength(const HostValue* value, int32_t* out) = 0;   // 11
+  virtual MoaError Reserved12() = 0;                                              // 12
+  virtual MoaError ValueStringPtr(const HostValue* value, const char** out) = 0;  // 13
+  virtual MoaError ValueReleaseStringPtr(const HostValue* value) = 0;             // 14
+  virtual MoaError Reserved15() = 0;                                              // 15
+  virtual MoaError Reserved16() = 0;                                              // 16
+  virtual MoaError IntegerToValue(int32_t number, HostValue* out) = 0;            // 17
+  virtual MoaError SymbolToValue(HostSymbol symbol, HostValue* out) = 0;          // 18
+  virtual MoaError FloatToValue(double number, HostValue* out) = 0;               // 19
+  virtual MoaError StringToValue(const char* text, HostValue* out) = 0;           // 20
 };
 
 // Linear and property lists. The lists keep their own references to what is appended.
 struct HostListServices : IMoaUnknown {
-  virtual MoaError NewListValue(HostValue* out) = 0;                                   // 3
-  virtual MoaError AppendValueToList(HostValue* list, const HostValue* element) = 0;   // 4
-  virtual MoaError Reserved5() = 0;                                                    // 5
-  virtual MoaError Reserved6() = 0;                                                    // 6
-  virtual MoaError Reserved7() = 0;                                                    // 7
-  virtual MoaError NewPropListValue(HostValue* out) = 0;                               // 8
+  virtual MoaError NewListValue(HostValue* out) = 0;                                  // 3
+  virtual MoaError AppendValueToList(HostValue* list, const HostValue* element) = 0;  // 4
+  virtual MoaError Reserved5() = 0;                                                   // 5
+  virtual MoaError Reserved6() = 0;                                                   // 6
+  virtual MoaError Reserved7() = 0;                                                   // 7
+  virtual MoaError NewPropListValue(HostValue* out) = 0;                              // 8
   virtual MoaError AppendValueToPropList(HostValue* list, const HostValue* property,
-                                         const HostValue* value) = 0;                  // 9
+                                         const HostValue* value) = 0;  // 9
 };
 
 // Calls into script code.
@@ -98,7 +98,7 @@ struct IMoaMmXValue;
 
 // Wraps a module's value object as a host value.
 struct HostXValueServices : IMoaUnknown {
-  virtual MoaError Reserved3() = 0;                                         // 3
+  virtual MoaError Reserved3() = 0;                                          // 3
   virtual MoaError XValueToValue(IMoaMmXValue* xvalue, HostValue* out) = 0;  // 4
 };
 
@@ -224,27 +224,27 @@ struct IMoaMmXScript : IMoaUnknown {
 
 // An object as a script value: properties, methods, printed forms.
 struct IMoaMmXValue : IMoaUnknown {
-  virtual MoaError AcceptData(void* data) = 0;                                          // 3
-  virtual MoaError Unsupported4(uint32_t* out) = 0;                                     // 4
-  virtual MoaError Unsupported5(uint32_t, uint32_t) = 0;                                // 5
-  virtual MoaError Unsupported6(uint32_t, uint32_t* out) = 0;                           // 6
+  virtual MoaError AcceptData(void* data) = 0;                 // 3
+  virtual MoaError Unsupported4(uint32_t* out) = 0;            // 4
+  virtual MoaError Unsupported5(uint32_t, uint32_t) = 0;       // 5
+  virtual MoaError Unsupported6(uint32_t, uint32_t* out) = 0;  // 6
   virtual MoaError ReadProperty(HostValue* unused, HostSymbol property, int32_t indexCount,
-                                HostValue* indexValues, HostValue* out) = 0;            // 7
-  virtual MoaError WriteProperty(HostSymbol property, int32_t indexCount,
-                                 HostValue* indexValues, HostValue* newValue) = 0;      // 8
+                                HostValue* indexValues, HostValue* out) = 0;  // 7
+  virtual MoaError WriteProperty(HostSymbol property, int32_t indexCount, HostValue* indexValues,
+                                 HostValue* newValue) = 0;  // 8
   virtual MoaError ReadPropertyAlt(HostValue* unused, HostSymbol property, int32_t indexCount,
-                                   HostValue* indexValues, HostValue* out) = 0;         // 9
-  virtual MoaError Unsupported10(uint32_t, uint32_t) = 0;                               // 10
-  virtual MoaError DeleteItem(HostValue* args) = 0;                                     // 11
-  virtual MoaError Unsupported12(uint32_t) = 0;                                         // 12
-  virtual MoaError AppendItem(HostValue* value) = 0;                                    // 13
-  virtual MoaError CallMethod(MethodCall* call) = 0;                                    // 14
-  virtual MoaError Unsupported15(uint32_t, uint32_t) = 0;                               // 15
-  virtual MoaError StringForm(HostValue* out) = 0;                                      // 16
-  virtual MoaError SymbolForm(HostSymbol* out) = 0;                                     // 17
-  virtual MoaError Unsupported18(uint32_t* out) = 0;                                    // 18
-  virtual MoaError Unsupported19(uint32_t) = 0;                                         // 19
-  virtual MoaError Unsupported20(uint32_t) = 0;                                         // 20
+                                   HostValue* indexValues, HostValue* out) = 0;  // 9
+  virtual MoaError Unsupported10(uint32_t, uint32_t) = 0;                        // 10
+  virtual MoaError DeleteItem(HostValue* args) = 0;                              // 11
+  virtual MoaError Unsupported12(uint32_t) = 0;                                  // 12
+  virtual MoaError AppendItem(HostValue* value) = 0;                             // 13
+  virtual MoaError CallMethod(MethodCall* call) = 0;                             // 14
+  virtual MoaError Unsupported15(uint32_t, uint32_t) = 0;                        // 15
+  virtual MoaError StringForm(HostValue* out) = 0;                               // 16
+  virtual MoaError SymbolForm(HostSymbol* out) = 0;                              // 17
+  virtual MoaError Unsupported18(uint32_t* out) = 0;                             // 18
+  virtual MoaError Unsupported19(uint32_t) = 0;                                  // 19
+  virtual MoaError Unsupported20(uint32_t) = 0;                                  // 20
 };
 
 // The host's callback for notifications it was subscribed to.

@@ -12,11 +12,7 @@ namespace console {
 
 Session::Session(stage::Host& host, stage::ModuleLibrary* module, std::ostream& out,
                  std::ostream& errors, IdleClock& clock)
-    : host_(host),
-      out_(out),
-      errors_(errors),
-      env_(host, module, out),
-      pacer_(host, clock) {}
+    : host_(host), out_(out), errors_(errors), env_(host, module, out), pacer_(host, clock) {}
 
 bool Session::Run(std::string_view statement, const StatementSource& where) {
   Statement parsed;
