@@ -1,12 +1,8 @@
 #include "tools/zamu-host/embedded_tracker.h"
 
-#ifdef ZAMU_HOST_HAS_SYNTHETIC_TRACKER
 #include "tools/zamu-tracker/synthetic_tracker.h"
-#endif
 
 namespace zamu {
-
-#ifdef ZAMU_HOST_HAS_SYNTHETIC_TRACKER
 
 struct EmbeddedTracker::Impl {
   SyntheticTracker tracker;
@@ -30,19 +26,5 @@ bool EmbeddedTracker::Address(std::string* address, std::string* error) {
   *address = impl_->tracker.address();
   return true;
 }
-
-#else
-
-struct EmbeddedTracker::Impl {};
-
-EmbeddedTracker::EmbeddedTracker() = default;
-EmbeddedTracker::~EmbeddedTracker() = default;
-
-bool EmbeddedTracker::Address(std::string*, std::string* error) {
-  *error = "this zamu-host was built without the synthetic tracker";
-  return false;
-}
-
-#endif
 
 }  // namespace zamu

@@ -23,9 +23,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), R_OK) == 0;
 std::string DefaultXtraPath() {
   std::string beside = NextToExecutable();
   if (Exists(beside)) return beside;
-#ifdef ZAMU_XTRA_BUILD_PATH
   if (Exists(ZAMU_XTRA_BUILD_PATH)) return ZAMU_XTRA_BUILD_PATH;
-#endif
   return beside;
 }
 
