@@ -4,22 +4,24 @@
 
 #include <cstdint>
 
+#include "host/moa_call.h"
 #include "host/moa_interfaces.h"
 #include "host/moa_types.h"
 
 namespace zamu {
 
 // Per-class object initialiser and disposer named by the class table.
-using ClassInitFn = MoaError (*)(void* hostObject);
-using ClassDisposeFn = void (*)(void* hostObject);
+using ClassInitFn = MoaError(ZAMU_CALL*)(void* hostObject);
+using ClassDisposeFn = void(ZAMU_CALL*)(void* hostObject);
 
-using DllGetClassInfoFn = MoaError (*)(HostAllocator* allocator, ClassInfoRecord** out);
-using DllGetClassFormFn = MoaError (*)(const MoaID* classId, uint32_t* instanceSize,
-                                       ClassInitFn* init, ClassDisposeFn* dispose);
-using DllGetInterfaceFn = MoaError (*)(void* hostObject, const MoaID* classId, const MoaID* iid,
-                                       void** out);
-using DllGetClassObjectFn = MoaError (*)(const MoaID* classId, const MoaID* iid, void** out);
-using DllCanUnloadNowFn = MoaError (*)();
+using DllGetClassInfoFn = MoaError(ZAMU_CALL*)(HostAllocator* allocator, ClassInfoRecord** out);
+using DllGetClassFormFn = MoaError(ZAMU_CALL*)(const MoaID* classId, uint32_t* instanceSize,
+                                               ClassInitFn* init, ClassDisposeFn* dispose);
+using DllGetInterfaceFn = MoaError(ZAMU_CALL*)(void* hostObject, const MoaID* classId,
+                                               const MoaID* iid, void** out);
+using DllGetClassObjectFn = MoaError(ZAMU_CALL*)(const MoaID* classId, const MoaID* iid,
+                                                 void** out);
+using DllCanUnloadNowFn = MoaError(ZAMU_CALL*)();
 
 inline constexpr const char* kExportGetClassInfo = "DllGetClassInfo";
 inline constexpr const char* kExportGetClassForm = "DllGetClassForm";

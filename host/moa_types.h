@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/moa_call.h"
+
 namespace zamu {
 
 // Host result code: 0 is success, anything else a failure.

@@ -10,8 +10,8 @@ namespace {
 // Queries `source` for one service, calls one of its slots and releases it again. A service that
 // can't be had (failed query or null pointer) is never called, not even to be released.
 template <typename Service, typename... Params, typename... Args>
-MoaError CallService(IMoaUnknown* source, const MoaID& iid, MoaError (Service::*slot)(Params...),
-                     Args&&... args) {
+MoaError CallService(IMoaUnknown* source, const MoaID& iid,
+                     MoaError (ZAMU_CALL Service::*slot)(Params...), Args&&... args) {
   if (source == nullptr) return kErrNoInterface;
   Service* service = nullptr;
   if (source->QueryInterface(&iid, reinterpret_cast<void**>(&service)) != 0 || service == nullptr) {

@@ -27,8 +27,8 @@ struct ClassEntry {
 
 // Neither class needs work when the host makes or frees its objects: a VEV object comes alive
 // with its value interface.
-MoaError InitClassObject(void*) { return 0; }
-void DisposeClassObject(void*) {}
+MoaError ZAMU_CALL InitClassObject(void*) { return 0; }
+void ZAMU_CALL DisposeClassObject(void*) {}
 
 constexpr InterfaceEntry kRegisterInterfaces[] = {
     {&kIID_IMoaRegister, &CreateRegisterInterface},

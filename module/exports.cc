@@ -70,7 +70,7 @@ MoaError WriteInterfaceRecord(const MoaID* classId, uint32_t classVersion, const
 
 }  // namespace
 
-ZAMU_EXPORT MoaError DllGetClassInfo(HostAllocator* allocator, ClassInfoRecord** out) {
+ZAMU_EXPORT MoaError ZAMU_CALL DllGetClassInfo(HostAllocator* allocator, ClassInfoRecord** out) {
   if (out == nullptr) return kErrOutOfMemory;
   uint32_t records = 0;
   EnumerateClasses(nullptr, &records, &CountClass, &CountInterface);
@@ -85,8 +85,8 @@ ZAMU_EXPORT MoaError DllGetClassInfo(HostAllocator* allocator, ClassInfoRecord**
   return 0;
 }
 
-ZAMU_EXPORT MoaError DllGetClassForm(const MoaID* classId, uint32_t* instanceSize,
-                                     ClassInitFn* init, ClassDisposeFn* dispose) {
+ZAMU_EXPORT MoaError ZAMU_CALL DllGetClassForm(const MoaID* classId, uint32_t* instanceSize,
+                                               ClassInitFn* init, ClassDisposeFn* dispose) {
   ClassForm form;
   form.instanceSize = instanceSize;
   form.init = init;
@@ -95,8 +95,8 @@ ZAMU_EXPORT MoaError DllGetClassForm(const MoaID* classId, uint32_t* instanceSiz
   return form.found ? 0 : kErrNoSuchClass;
 }
 
-ZAMU_EXPORT MoaError DllGetInterface(void* hostObject, const MoaID* classId, const MoaID* iid,
-                                     void** out) {
+ZAMU_EXPORT MoaError ZAMU_CALL DllGetInterface(void* hostObject, const MoaID* classId,
+                                               const MoaID* iid, void** out) {
   if (iid == nullptr || out == nullptr) return kErrNoSuchInterface;
   InterfaceSearch search;
   search.wanted = iid;
@@ -105,11 +105,13 @@ ZAMU_EXPORT MoaError DllGetInterface(void* hostObject, const MoaID* classId, con
   return search.creator(hostObject, out);
 }
 
-ZAMU_EXPORT MoaError DllGetClassObject(const MoaID*, const MoaID*, void**) {
+ZAMU_EXPORT MoaError ZAMU_CALL DllGetClassObject(const MoaID*, const MoaID*, void**) {
   return kErrNoSuchClass;
 }
 
-ZAMU_EXPORT MoaError DllCanUnloadNow() { return ModuleObjectCount() == 0 ? 0 : kErrObjectsAlive; }
+ZAMU_EXPORT MoaError ZAMU_CALL DllCanUnloadNow() {
+  return ModuleObjectCount() == 0 ? 0 : kErrObjectsAlive;
+}
 
 static_assert(std::is_same_v<decltype(&DllGetClassInfo), DllGetClassInfoFn>);
 static_assert(std::is_same_v<decltype(&DllGetClassForm), DllGetClassFormFn>);

@@ -20,16 +20,16 @@ namespace zamu {
 template <typename Derived, typename Interface>
 class InterfaceObject : public Interface {
  public:
-  MoaError QueryInterface(const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
     return HostObjectUnknown(owner_)->QueryInterface(iid, out);
   }
 
-  uint32_t AddRef() override {
+  uint32_t ZAMU_CALL AddRef() override {
     HostObjectUnknown(owner_)->AddRef();
     return static_cast<uint32_t>(count_.fetch_add(1, std::memory_order_relaxed) + 1);
   }
 
-  uint32_t Release() override {
+  uint32_t ZAMU_CALL Release() override {
     const int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     IMoaUnknown* owner = HostObjectUnknown(owner_);
     if (left == 0) {

@@ -16,7 +16,7 @@ class CRegister_IMoaRegister final : public InterfaceObject<CRegister_IMoaRegist
   explicit CRegister_IMoaRegister(void* hostObject) noexcept : InterfaceObject(hostObject) {}
   ~CRegister_IMoaRegister() = default;
 
-  MoaError Register(HostRegistryCache* cache, void* context) override;
+  MoaError ZAMU_CALL Register(HostRegistryCache* cache, void* context) override;
 };
 
 }  // namespace zamu

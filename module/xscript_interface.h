@@ -14,7 +14,7 @@ class CScript_IMoaMmXScript final : public InterfaceObject<CScript_IMoaMmXScript
   explicit CScript_IMoaMmXScript(void* hostObject) noexcept : InterfaceObject(hostObject) {}
   ~CScript_IMoaMmXScript() = default;
 
-  MoaError Call(MethodCall* call) override;
+  MoaError ZAMU_CALL Call(MethodCall* call) override;
 };
 
 }  // namespace zamu

@@ -16,7 +16,7 @@ class CScript_IMoaNotificationClient final
   ~CScript_IMoaNotificationClient() = default;
 
   // None of the host's arguments is examined; always answers 0.
-  MoaError OnNotification(const MoaID* notifyId, void* notifyData, void* refCon) override;
+  MoaError ZAMU_CALL OnNotification(const MoaID* notifyId, void* notifyData, void* refCon) override;
 };
 
 }  // namespace zamu

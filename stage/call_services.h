@@ -17,10 +17,10 @@ class CallServices final : public HostPiece<HostCallServices> {
  public:
   CallServices(ValueStore* values, SymbolTable* symbols, FaultLog* faults);
 
-  MoaError Reserved3() override;
-  MoaError Reserved4() override;
-  MoaError CallScriptHandler(HostSymbol handler, int32_t argCount, HostValue* args,
-                             HostValue* result) override;
+  MoaError ZAMU_CALL Reserved3() override;
+  MoaError ZAMU_CALL Reserved4() override;
+  MoaError ZAMU_CALL CallScriptHandler(HostSymbol handler, int32_t argCount, HostValue* args,
+                                       HostValue* result) override;
 
   const std::vector<ScriptCall>& calls() const { return calls_; }
 

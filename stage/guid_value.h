@@ -21,31 +21,31 @@ class GuidValue final : public IMoaMmXValue {
  public:
   GuidValue(ValueStore* values, SymbolTable* symbols, FaultLog* faults, size_t* live);
 
-  MoaError QueryInterface(const MoaID* iid, void** out) override;
-  uint32_t AddRef() override;
-  uint32_t Release() override;
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override;
+  uint32_t ZAMU_CALL AddRef() override;
+  uint32_t ZAMU_CALL Release() override;
 
-  MoaError AcceptData(void* data) override;
-  MoaError Unsupported4(uint32_t* out) override;
-  MoaError Unsupported5(uint32_t, uint32_t) override;
-  MoaError Unsupported6(uint32_t, uint32_t* out) override;
-  MoaError ReadProperty(HostValue* unused, HostSymbol property, int32_t indexCount,
-                        HostValue* indexValues, HostValue* out) override;
-  MoaError WriteProperty(HostSymbol property, int32_t indexCount, HostValue* indexValues,
-                         HostValue* newValue) override;
-  MoaError ReadPropertyAlt(HostValue* unused, HostSymbol property, int32_t indexCount,
-                           HostValue* indexValues, HostValue* out) override;
-  MoaError Unsupported10(uint32_t, uint32_t) override;
-  MoaError DeleteItem(HostValue* args) override;
-  MoaError Unsupported12(uint32_t) override;
-  MoaError AppendItem(HostValue* value) override;
-  MoaError CallMethod(MethodCall* call) override;
-  MoaError Unsupported15(uint32_t, uint32_t) override;
-  MoaError StringForm(HostValue* out) override;
-  MoaError SymbolForm(HostSymbol* out) override;
-  MoaError Unsupported18(uint32_t* out) override;
-  MoaError Unsupported19(uint32_t) override;
-  MoaError Unsupported20(uint32_t) override;
+  MoaError ZAMU_CALL AcceptData(void* data) override;
+  MoaError ZAMU_CALL Unsupported4(uint32_t* out) override;
+  MoaError ZAMU_CALL Unsupported5(uint32_t, uint32_t) override;
+  MoaError ZAMU_CALL Unsupported6(uint32_t, uint32_t* out) override;
+  MoaError ZAMU_CALL ReadProperty(HostValue* unused, HostSymbol property, int32_t indexCount,
+                                  HostValue* indexValues, HostValue* out) override;
+  MoaError ZAMU_CALL WriteProperty(HostSymbol property, int32_t indexCount, HostValue* indexValues,
+                                   HostValue* newValue) override;
+  MoaError ZAMU_CALL ReadPropertyAlt(HostValue* unused, HostSymbol property, int32_t indexCount,
+                                     HostValue* indexValues, HostValue* out) override;
+  MoaError ZAMU_CALL Unsupported10(uint32_t, uint32_t) override;
+  MoaError ZAMU_CALL DeleteItem(HostValue* args) override;
+  MoaError ZAMU_CALL Unsupported12(uint32_t) override;
+  MoaError ZAMU_CALL AppendItem(HostValue* value) override;
+  MoaError ZAMU_CALL CallMethod(MethodCall* call) override;
+  MoaError ZAMU_CALL Unsupported15(uint32_t, uint32_t) override;
+  MoaError ZAMU_CALL StringForm(HostValue* out) override;
+  MoaError ZAMU_CALL SymbolForm(HostSymbol* out) override;
+  MoaError ZAMU_CALL Unsupported18(uint32_t* out) override;
+  MoaError ZAMU_CALL Unsupported19(uint32_t) override;
+  MoaError ZAMU_CALL Unsupported20(uint32_t) override;
 
   const std::optional<MoaID>& id() const { return id_; }
   const std::optional<std::string>& director_code() const { return directorCode_; }

@@ -33,8 +33,8 @@ class HostCallbackImpl final : public HostPiece<HostCallback> {
         [](IMoaUnknown* s) { static_cast<Piece*>(s)->HandOut(); }, true});
   }
 
-  MoaError QueryInterface(const MoaID* iid, void** out) override;
-  MoaError CreateInstance(const MoaID* classId, const MoaID* iid, void** out) override;
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override;
+  MoaError ZAMU_CALL CreateInstance(const MoaID* classId, const MoaID* iid, void** out) override;
 
   const ServiceEntry* Find(const MoaID& id) const;
   void SetAvailable(const MoaID& id, bool available);

@@ -16,11 +16,11 @@ namespace {
 // rest of the header follows it; word 1 leads back to the HostObject.
 class ObjectFace final : public IMoaUnknown {
  public:
-  MoaError QueryInterface(const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
     return Owner()->Query(iid, out);
   }
-  uint32_t AddRef() override { return Owner()->AddRef(); }
-  uint32_t Release() override { return Owner()->Release(); }
+  uint32_t ZAMU_CALL AddRef() override { return Owner()->AddRef(); }
+  uint32_t ZAMU_CALL Release() override { return Owner()->Release(); }
 
  private:
   HostObject* Owner() { return static_cast<HostObject*>(HostObjectHeaderOf(this)->hostWord1); }

@@ -23,17 +23,17 @@ class HostPiece : public Interface {
   // Where queries on this piece go; the callback sets itself here.
   void set_root(IMoaUnknown* root) { root_ = root; }
 
-  MoaError QueryInterface(const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
     if (root_ == nullptr || root_ == this) return kErrNoInterface;
     return root_->QueryInterface(iid, out);
   }
-  uint32_t AddRef() override {
+  uint32_t ZAMU_CALL AddRef() override {
     faults_->CheckThread(name_);
     ++stats_.addRefs;
     ++stats_.held;
     return Count();
   }
-  uint32_t Release() override {
+  uint32_t ZAMU_CALL Release() override {
     faults_->CheckThread(name_);
     ++stats_.releases;
     if (stats_.held <= 0) {

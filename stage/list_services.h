@@ -13,14 +13,14 @@ class ListServices final : public HostPiece<HostListServices> {
  public:
   ListServices(ValueStore* values, FaultLog* faults);
 
-  MoaError NewListValue(HostValue* out) override;
-  MoaError AppendValueToList(HostValue* list, const HostValue* element) override;
-  MoaError Reserved5() override;
-  MoaError Reserved6() override;
-  MoaError Reserved7() override;
-  MoaError NewPropListValue(HostValue* out) override;
-  MoaError AppendValueToPropList(HostValue* list, const HostValue* property,
-                                 const HostValue* value) override;
+  MoaError ZAMU_CALL NewListValue(HostValue* out) override;
+  MoaError ZAMU_CALL AppendValueToList(HostValue* list, const HostValue* element) override;
+  MoaError ZAMU_CALL Reserved5() override;
+  MoaError ZAMU_CALL Reserved6() override;
+  MoaError ZAMU_CALL Reserved7() override;
+  MoaError ZAMU_CALL NewPropListValue(HostValue* out) override;
+  MoaError ZAMU_CALL AppendValueToPropList(HostValue* list, const HostValue* property,
+                                           const HostValue* value) override;
 
  private:
   MoaError Reserved(int slot);

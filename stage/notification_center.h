@@ -17,11 +17,11 @@ class NotificationCenter final : public HostPiece<HostNotificationService> {
  public:
   explicit NotificationCenter(FaultLog* faults);
 
-  MoaError Subscribe(IMoaNotificationClient* client, const MoaID* notifyId, uint32_t flags,
-                     void* refCon) override;
+  MoaError ZAMU_CALL Subscribe(IMoaNotificationClient* client, const MoaID* notifyId,
+                               uint32_t flags, void* refCon) override;
   // Removes the oldest matching subscription; kErrNotSubscribed when there is none.
-  MoaError Unsubscribe(IMoaNotificationClient* client, const MoaID* notifyId,
-                       uint32_t flags) override;
+  MoaError ZAMU_CALL Unsubscribe(IMoaNotificationClient* client, const MoaID* notifyId,
+                                 uint32_t flags) override;
 
   // Calls OnNotification(notifyId, null, refCon) of every client subscribed to `notifyId` when
   // the sending began and still subscribed when its turn comes. Answers the number of calls.

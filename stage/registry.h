@@ -16,12 +16,12 @@ class RegistryEntry final : public HostPiece<HostRegistryEntry> {
  public:
   RegistryEntry(RegistryEntryRecord* record, MoaError* failNextSet, FaultLog* faults);
 
-  MoaError Reserved3() override;
-  MoaError Reserved4() override;
-  MoaError Reserved5() override;
+  MoaError ZAMU_CALL Reserved3() override;
+  MoaError ZAMU_CALL Reserved4() override;
+  MoaError ZAMU_CALL Reserved5() override;
   // With size 0 the value is taken as a zero-terminated text.
-  MoaError SetEntryValue(uint32_t typeCode, const void* value, uint32_t size,
-                         const char* key) override;
+  MoaError ZAMU_CALL SetEntryValue(uint32_t typeCode, const void* value, uint32_t size,
+                                   const char* key) override;
 
  private:
   MoaError Reserved(int slot);
@@ -34,12 +34,12 @@ class RegistryCache final : public HostPiece<HostRegistryCache> {
  public:
   explicit RegistryCache(FaultLog* faults);
 
-  MoaError Reserved3() override;
-  MoaError Reserved4() override;
-  MoaError Reserved5() override;
-  MoaError Reserved6() override;
-  MoaError AddRegistryEntry(void* context, const MoaID* classId, const MoaID* iid,
-                            HostRegistryEntry** out) override;
+  MoaError ZAMU_CALL Reserved3() override;
+  MoaError ZAMU_CALL Reserved4() override;
+  MoaError ZAMU_CALL Reserved5() override;
+  MoaError ZAMU_CALL Reserved6() override;
+  MoaError ZAMU_CALL AddRegistryEntry(void* context, const MoaID* classId, const MoaID* iid,
+                                      HostRegistryEntry** out) override;
 
   void FailNextAdd(MoaError code) { failNextAdd_ = code; }
   void FailNextSet(MoaError code) { failNextSet_ = code; }

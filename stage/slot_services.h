@@ -29,13 +29,15 @@ using W = MoaWord;
 class ServiceA final : public HostPiece<HostServiceA> {
  public:
   ServiceA(SlotLog* log, FaultLog* faults) : HostPiece("HostServiceA", faults), log_(log) {}
-  MoaError Slot3(W a, W b) override { return Log(3, {a, b}); }
-  MoaError Slot4() override { return Log(4, {}); }
-  MoaError Slot5(W a, W b, W c, W d, W e, W f) override { return Log(5, {a, b, c, d, e, f}); }
-  MoaError Slot6(W a) override { return Log(6, {a}); }
-  MoaError Slot7(W a) override { return Log(7, {a}); }
-  MoaError Slot8(W a, W b, W c) override { return Log(8, {a, b, c}); }
-  MoaError Slot9(W a, W b, W c) override { return Log(9, {a, b, c}); }
+  MoaError ZAMU_CALL Slot3(W a, W b) override { return Log(3, {a, b}); }
+  MoaError ZAMU_CALL Slot4() override { return Log(4, {}); }
+  MoaError ZAMU_CALL Slot5(W a, W b, W c, W d, W e, W f) override {
+    return Log(5, {a, b, c, d, e, f});
+  }
+  MoaError ZAMU_CALL Slot6(W a) override { return Log(6, {a}); }
+  MoaError ZAMU_CALL Slot7(W a) override { return Log(7, {a}); }
+  MoaError ZAMU_CALL Slot8(W a, W b, W c) override { return Log(8, {a, b, c}); }
+  MoaError ZAMU_CALL Slot9(W a, W b, W c) override { return Log(9, {a, b, c}); }
 
  private:
   MoaError Log(int slot, std::initializer_list<W> words) {
@@ -48,10 +50,10 @@ class ServiceA final : public HostPiece<HostServiceA> {
 class ServiceB final : public HostPiece<HostServiceB> {
  public:
   ServiceB(SlotLog* log, FaultLog* faults) : HostPiece("HostServiceB", faults), log_(log) {}
-  MoaError Slot3(W a, W b) override { return Log(3, {a, b}); }
-  MoaError Slot4(W a, W b) override { return Log(4, {a, b}); }
-  MoaError Slot5(W a, W b) override { return Log(5, {a, b}); }
-  MoaError Slot6(W a, W b) override { return Log(6, {a, b}); }
+  MoaError ZAMU_CALL Slot3(W a, W b) override { return Log(3, {a, b}); }
+  MoaError ZAMU_CALL Slot4(W a, W b) override { return Log(4, {a, b}); }
+  MoaError ZAMU_CALL Slot5(W a, W b) override { return Log(5, {a, b}); }
+  MoaError ZAMU_CALL Slot6(W a, W b) override { return Log(6, {a, b}); }
 
  private:
   MoaError Log(int slot, std::initializer_list<W> words) {
@@ -64,14 +66,14 @@ class ServiceB final : public HostPiece<HostServiceB> {
 class ServiceC final : public HostPiece<HostServiceC> {
  public:
   ServiceC(SlotLog* log, FaultLog* faults) : HostPiece("HostServiceC", faults), log_(log) {}
-  MoaError Slot3() override { return Log(3, {}); }
-  MoaError Slot4(W a, W b) override { return Log(4, {a, b}); }
-  MoaError Slot5(W a, W b) override { return Log(5, {a, b}); }
-  MoaError Slot6(W a, W b) override { return Log(6, {a, b}); }
-  MoaError Slot7(W a, W b) override { return Log(7, {a, b}); }
-  MoaError Slot8(W a, W b) override { return Log(8, {a, b}); }
-  MoaError Slot9(W a, W b) override { return Log(9, {a, b}); }
-  MoaError Slot10(W a, W b) override { return Log(10, {a, b}); }
+  MoaError ZAMU_CALL Slot3() override { return Log(3, {}); }
+  MoaError ZAMU_CALL Slot4(W a, W b) override { return Log(4, {a, b}); }
+  MoaError ZAMU_CALL Slot5(W a, W b) override { return Log(5, {a, b}); }
+  MoaError ZAMU_CALL Slot6(W a, W b) override { return Log(6, {a, b}); }
+  MoaError ZAMU_CALL Slot7(W a, W b) override { return Log(7, {a, b}); }
+  MoaError ZAMU_CALL Slot8(W a, W b) override { return Log(8, {a, b}); }
+  MoaError ZAMU_CALL Slot9(W a, W b) override { return Log(9, {a, b}); }
+  MoaError ZAMU_CALL Slot10(W a, W b) override { return Log(10, {a, b}); }
 
  private:
   MoaError Log(int slot, std::initializer_list<W> words) {
@@ -84,8 +86,8 @@ class ServiceC final : public HostPiece<HostServiceC> {
 class ServiceD final : public HostPiece<HostServiceD> {
  public:
   ServiceD(SlotLog* log, FaultLog* faults) : HostPiece("HostServiceD", faults), log_(log) {}
-  MoaError Slot3(W a, W b) override { return Log(3, {a, b}); }
-  MoaError Slot4(W a, W b) override { return Log(4, {a, b}); }
+  MoaError ZAMU_CALL Slot3(W a, W b) override { return Log(3, {a, b}); }
+  MoaError ZAMU_CALL Slot4(W a, W b) override { return Log(4, {a, b}); }
 
  private:
   MoaError Log(int slot, std::initializer_list<W> words) {
@@ -98,16 +100,16 @@ class ServiceD final : public HostPiece<HostServiceD> {
 class ServiceE final : public HostPiece<HostServiceE> {
  public:
   ServiceE(SlotLog* log, FaultLog* faults) : HostPiece("HostServiceE", faults), log_(log) {}
-  MoaError Slot3(W a, W b) override { return Log(3, {a, b}); }
-  MoaError Slot4(W a, W b) override { return Log(4, {a, b}); }
-  MoaError Slot5(W a, W b) override { return Log(5, {a, b}); }
-  MoaError Slot6(W a, W b) override { return Log(6, {a, b}); }
-  MoaError Slot7(W a) override { return Log(7, {a}); }
-  MoaError Slot8(W a, W b) override { return Log(8, {a, b}); }
-  MoaError Slot9(W a, W b) override { return Log(9, {a, b}); }
-  MoaError Slot10() override { return Log(10, {}); }
-  MoaError Slot11() override { return Log(11, {}); }
-  MoaError Slot12(W a) override { return Log(12, {a}); }
+  MoaError ZAMU_CALL Slot3(W a, W b) override { return Log(3, {a, b}); }
+  MoaError ZAMU_CALL Slot4(W a, W b) override { return Log(4, {a, b}); }
+  MoaError ZAMU_CALL Slot5(W a, W b) override { return Log(5, {a, b}); }
+  MoaError ZAMU_CALL Slot6(W a, W b) override { return Log(6, {a, b}); }
+  MoaError ZAMU_CALL Slot7(W a) override { return Log(7, {a}); }
+  MoaError ZAMU_CALL Slot8(W a, W b) override { return Log(8, {a, b}); }
+  MoaError ZAMU_CALL Slot9(W a, W b) override { return Log(9, {a, b}); }
+  MoaError ZAMU_CALL Slot10() override { return Log(10, {}); }
+  MoaError ZAMU_CALL Slot11() override { return Log(11, {}); }
+  MoaError ZAMU_CALL Slot12(W a) override { return Log(12, {a}); }
 
  private:
   MoaError Log(int slot, std::initializer_list<W> words) {
@@ -120,10 +122,10 @@ class ServiceE final : public HostPiece<HostServiceE> {
 class ServiceF final : public HostPiece<HostServiceF> {
  public:
   ServiceF(SlotLog* log, FaultLog* faults) : HostPiece("HostServiceF", faults), log_(log) {}
-  MoaError Slot3(W a) override { return Log(3, {a}); }
-  MoaError Slot4(W a) override { return Log(4, {a}); }
-  MoaError Slot5(W a) override { return Log(5, {a}); }
-  MoaError Slot6(W a) override { return Log(6, {a}); }
+  MoaError ZAMU_CALL Slot3(W a) override { return Log(3, {a}); }
+  MoaError ZAMU_CALL Slot4(W a) override { return Log(4, {a}); }
+  MoaError ZAMU_CALL Slot5(W a) override { return Log(5, {a}); }
+  MoaError ZAMU_CALL Slot6(W a) override { return Log(6, {a}); }
 
  private:
   MoaError Log(int slot, std::initializer_list<W> words) {
@@ -136,28 +138,30 @@ class ServiceF final : public HostPiece<HostServiceF> {
 class ServiceG final : public HostPiece<HostServiceG> {
  public:
   ServiceG(SlotLog* log, FaultLog* faults) : HostPiece("HostServiceG", faults), log_(log) {}
-  MoaError Slot3(W a, W b, W c, W d, W e) override { return Log(3, {a, b, c, d, e}); }
-  MoaError Slot4(W a, W b) override { return Log(4, {a, b}); }
-  MoaError Slot5(W a, W b, W c) override { return Log(5, {a, b, c}); }
-  MoaError Slot6(W a, W b, W c, W d) override { return Log(6, {a, b, c, d}); }
-  MoaError Slot7(W a, W b, W c, W d) override { return Log(7, {a, b, c, d}); }
-  MoaError Slot8(W a, W b, W c, W d) override { return Log(8, {a, b, c, d}); }
-  MoaError Slot9(W a, W b, W c, W d) override { return Log(9, {a, b, c, d}); }
-  MoaError Slot10(W a, W b, W c) override { return Log(10, {a, b, c}); }
-  MoaError Slot11(W a, W b, W c) override { return Log(11, {a, b, c}); }
-  MoaError Slot12(W a, W b) override { return Log(12, {a, b}); }
-  MoaError Slot13(W a, W b) override { return Log(13, {a, b}); }
-  MoaError Slot14(W a, W b) override { return Log(14, {a, b}); }
-  MoaError Slot15(W a, W b) override { return Log(15, {a, b}); }
-  MoaError Slot16(W a, W b) override { return Log(16, {a, b}); }
-  MoaError Slot17(W a, W b, W c, W d, W e, W f) override { return Log(17, {a, b, c, d, e, f}); }
-  MoaError Slot18(W a, W b) override { return Log(18, {a, b}); }
-  MoaError Slot19(W a) override { return Log(19, {a}); }
-  MoaError Slot20(W a, W b, W c) override { return Log(20, {a, b, c}); }
-  MoaError Slot21(W a, W b, W c) override { return Log(21, {a, b, c}); }
-  MoaError Slot22(W a) override { return Log(22, {a}); }
-  MoaError Slot23(W a, W b) override { return Log(23, {a, b}); }
-  MoaError Slot24(W a, W b) override { return Log(24, {a, b}); }
+  MoaError ZAMU_CALL Slot3(W a, W b, W c, W d, W e) override { return Log(3, {a, b, c, d, e}); }
+  MoaError ZAMU_CALL Slot4(W a, W b) override { return Log(4, {a, b}); }
+  MoaError ZAMU_CALL Slot5(W a, W b, W c) override { return Log(5, {a, b, c}); }
+  MoaError ZAMU_CALL Slot6(W a, W b, W c, W d) override { return Log(6, {a, b, c, d}); }
+  MoaError ZAMU_CALL Slot7(W a, W b, W c, W d) override { return Log(7, {a, b, c, d}); }
+  MoaError ZAMU_CALL Slot8(W a, W b, W c, W d) override { return Log(8, {a, b, c, d}); }
+  MoaError ZAMU_CALL Slot9(W a, W b, W c, W d) override { return Log(9, {a, b, c, d}); }
+  MoaError ZAMU_CALL Slot10(W a, W b, W c) override { return Log(10, {a, b, c}); }
+  MoaError ZAMU_CALL Slot11(W a, W b, W c) override { return Log(11, {a, b, c}); }
+  MoaError ZAMU_CALL Slot12(W a, W b) override { return Log(12, {a, b}); }
+  MoaError ZAMU_CALL Slot13(W a, W b) override { return Log(13, {a, b}); }
+  MoaError ZAMU_CALL Slot14(W a, W b) override { return Log(14, {a, b}); }
+  MoaError ZAMU_CALL Slot15(W a, W b) override { return Log(15, {a, b}); }
+  MoaError ZAMU_CALL Slot16(W a, W b) override { return Log(16, {a, b}); }
+  MoaError ZAMU_CALL Slot17(W a, W b, W c, W d, W e, W f) override {
+    return Log(17, {a, b, c, d, e, f});
+  }
+  MoaError ZAMU_CALL Slot18(W a, W b) override { return Log(18, {a, b}); }
+  MoaError ZAMU_CALL Slot19(W a) override { return Log(19, {a}); }
+  MoaError ZAMU_CALL Slot20(W a, W b, W c) override { return Log(20, {a, b, c}); }
+  MoaError ZAMU_CALL Slot21(W a, W b, W c) override { return Log(21, {a, b, c}); }
+  MoaError ZAMU_CALL Slot22(W a) override { return Log(22, {a}); }
+  MoaError ZAMU_CALL Slot23(W a, W b) override { return Log(23, {a, b}); }
+  MoaError ZAMU_CALL Slot24(W a, W b) override { return Log(24, {a, b}); }
 
  private:
   MoaError Log(int slot, std::initializer_list<W> words) {

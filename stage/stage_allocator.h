@@ -18,8 +18,8 @@ class StageAllocator final : public HostPiece<HostAllocator> {
   explicit StageAllocator(FaultLog* faults);
   ~StageAllocator();
 
-  void* Alloc(uint32_t size) override;
-  void Free(void* block) override;
+  void* ZAMU_CALL Alloc(uint32_t size) override;
+  void ZAMU_CALL Free(void* block) override;
 
   void FailNext(int count) { failNext_ = count > 0 ? count : 0; }
   void set_on_free(std::function<void(void*)> onFree) { onFree_ = std::move(onFree); }

@@ -14,24 +14,24 @@ class ValueServices final : public HostPiece<HostValueServices> {
  public:
   ValueServices(ValueStore* values, SymbolTable* symbols, FaultLog* faults);
 
-  MoaError StringToSymbol(const char* text, HostSymbol* out) override;
-  MoaError Reserved4() override;
-  MoaError ValueType(const HostValue* value, int32_t* out) override;
-  MoaError ValueAddRef(const HostValue* value) override;
-  MoaError ValueRelease(HostValue* value) override;
-  MoaError Reserved8() override;
-  MoaError ValueToSymbol(const HostValue* value, HostSymbol* out) override;
-  MoaError Reserved10() override;
-  MoaError ValueStringLength(const HostValue* value, int32_t* out) override;
-  MoaError Reserved12() override;
-  MoaError ValueStringPtr(const HostValue* value, const char** out) override;
-  MoaError ValueReleaseStringPtr(const HostValue* value) override;
-  MoaError Reserved15() override;
-  MoaError Reserved16() override;
-  MoaError IntegerToValue(int32_t number, HostValue* out) override;
-  MoaError SymbolToValue(HostSymbol symbol, HostValue* out) override;
-  MoaError FloatToValue(double number, HostValue* out) override;
-  MoaError StringToValue(const char* text, HostValue* out) override;
+  MoaError ZAMU_CALL StringToSymbol(const char* text, HostSymbol* out) override;
+  MoaError ZAMU_CALL Reserved4() override;
+  MoaError ZAMU_CALL ValueType(const HostValue* value, int32_t* out) override;
+  MoaError ZAMU_CALL ValueAddRef(const HostValue* value) override;
+  MoaError ZAMU_CALL ValueRelease(HostValue* value) override;
+  MoaError ZAMU_CALL Reserved8() override;
+  MoaError ZAMU_CALL ValueToSymbol(const HostValue* value, HostSymbol* out) override;
+  MoaError ZAMU_CALL Reserved10() override;
+  MoaError ZAMU_CALL ValueStringLength(const HostValue* value, int32_t* out) override;
+  MoaError ZAMU_CALL Reserved12() override;
+  MoaError ZAMU_CALL ValueStringPtr(const HostValue* value, const char** out) override;
+  MoaError ZAMU_CALL ValueReleaseStringPtr(const HostValue* value) override;
+  MoaError ZAMU_CALL Reserved15() override;
+  MoaError ZAMU_CALL Reserved16() override;
+  MoaError ZAMU_CALL IntegerToValue(int32_t number, HostValue* out) override;
+  MoaError ZAMU_CALL SymbolToValue(HostSymbol symbol, HostValue* out) override;
+  MoaError ZAMU_CALL FloatToValue(double number, HostValue* out) override;
+  MoaError ZAMU_CALL StringToValue(const char* text, HostValue* out) override;
 
  private:
   MoaError Reserved(int slot);

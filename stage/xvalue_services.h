@@ -13,9 +13,9 @@ class XValueServices final : public HostPiece<HostXValueServices> {
  public:
   XValueServices(ValueStore* values, FaultLog* faults);
 
-  MoaError Reserved3() override;
+  MoaError ZAMU_CALL Reserved3() override;
   // The value takes its own reference on `xvalue`; freeing the value releases it.
-  MoaError XValueToValue(IMoaMmXValue* xvalue, HostValue* out) override;
+  MoaError ZAMU_CALL XValueToValue(IMoaMmXValue* xvalue, HostValue* out) override;
 
  private:
   ValueStore* values_;

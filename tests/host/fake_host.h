@@ -100,13 +100,13 @@ class Fake : public Interface, public Recorder {
  public:
   using Recorder::Recorder;
 
-  MoaError QueryInterface(const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
     Record(0, {}, IdName(iid));
     if (out != nullptr) *out = nullptr;
     return kErrNoSuchInterface;
   }
-  uint32_t AddRef() override { return CountUp(); }
-  uint32_t Release() override { return CountDown(); }
+  uint32_t ZAMU_CALL AddRef() override { return CountUp(); }
+  uint32_t ZAMU_CALL Release() override { return CountDown(); }
 };
 
 // How a query for a service is answered.
@@ -129,7 +129,7 @@ class FakeServiceSource : public Fake<Interface> {
   }
   void set_query_mode(QueryMode mode) { mode_ = mode; }
 
-  MoaError QueryInterface(const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
     this->Record(0, {}, IdName(iid));
     auto found = services_.find(IdName(iid));
     const Offered service = found == services_.end() ? Offered{} : found->second;
@@ -163,7 +163,7 @@ class FakeServiceSource : public Fake<Interface> {
 class FakeCallback : public FakeServiceSource<HostCallback> {
  public:
   using FakeServiceSource::FakeServiceSource;
-  MoaError CreateInstance(const MoaID* classId, const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL CreateInstance(const MoaID* classId, const MoaID* iid, void** out) override {
     return Record(3, {Word(classId), Word(iid), Word(out)});
   }
 };
@@ -171,11 +171,11 @@ class FakeCallback : public FakeServiceSource<HostCallback> {
 class FakeAllocator : public Fake<HostAllocator> {
  public:
   using Fake::Fake;
-  void* Alloc(uint32_t size) override {
+  void* ZAMU_CALL Alloc(uint32_t size) override {
     Record(3, {size});
     return nullptr;
   }
-  void Free(void* block) override { Record(4, {Word(block)}); }
+  void ZAMU_CALL Free(void* block) override { Record(4, {Word(block)}); }
 };
 
 }  // namespace testing_host

@@ -27,14 +27,14 @@ class TestClient final : public IMoaNotificationClient {
     HostObjectUnknown(owner)->AddRef();
     HostObjectUnknown(owner)->AddRef();
   }
-  MoaError QueryInterface(const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
     return HostObjectUnknown(owner_)->QueryInterface(iid, out);
   }
-  uint32_t AddRef() override {
+  uint32_t ZAMU_CALL AddRef() override {
     HostObjectUnknown(owner_)->AddRef();
     return ++refs_;
   }
-  uint32_t Release() override {
+  uint32_t ZAMU_CALL Release() override {
     void* owner = owner_;
     uint32_t left = --refs_;
     if (left == 0) {
@@ -44,7 +44,7 @@ class TestClient final : public IMoaNotificationClient {
     HostObjectUnknown(owner)->Release();
     return left;
   }
-  MoaError OnNotification(const MoaID*, void*, void*) override { return 0; }
+  MoaError ZAMU_CALL OnNotification(const MoaID*, void*, void*) override { return 0; }
 
  private:
   void* owner_;

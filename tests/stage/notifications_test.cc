@@ -15,13 +15,13 @@ namespace {
 // A notification client run by a test; its count never matters to the host.
 class TestClient final : public IMoaNotificationClient {
  public:
-  MoaError QueryInterface(const MoaID*, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID*, void** out) override {
     *out = nullptr;
     return kErrNoInterface;
   }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  MoaError OnNotification(const MoaID* notifyId, void*, void* refCon) override {
+  uint32_t ZAMU_CALL AddRef() override { return 1; }
+  uint32_t ZAMU_CALL Release() override { return 1; }
+  MoaError ZAMU_CALL OnNotification(const MoaID* notifyId, void*, void* refCon) override {
     ids.push_back(*notifyId);
     refCons.push_back(refCon);
     if (onCall) onCall();

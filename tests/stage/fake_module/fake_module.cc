@@ -55,14 +55,14 @@ class Face : public Interface {
     ++liveInterfaceObjects;
   }
 
-  MoaError QueryInterface(const MoaID* iid, void** out) override {
+  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
     return HostObjectUnknown(owner_)->QueryInterface(iid, out);
   }
-  uint32_t AddRef() override {
+  uint32_t ZAMU_CALL AddRef() override {
     HostObjectUnknown(owner_)->AddRef();
     return ++refs_;
   }
-  uint32_t Release() override {
+  uint32_t ZAMU_CALL Release() override {
     void* owner = owner_;
     uint32_t left = --refs_;
     if (left == 0) {
@@ -99,7 +99,7 @@ MoaError Create(void* owner, void** out) {
 class FakeRegister final : public Face<IMoaRegister> {
  public:
   using Face::Face;
-  MoaError Register(HostRegistryCache* cache, void* context) override {
+  MoaError ZAMU_CALL Register(HostRegistryCache* cache, void* context) override {
     HostRegistryEntry* entry = nullptr;
     MoaError code = cache->AddRegistryEntry(context, &kClassIdCScript, &kIID_IMoaMmXScript, &entry);
     if (code != 0) return code;
@@ -110,7 +110,7 @@ class FakeRegister final : public Face<IMoaRegister> {
 class FakeXScript final : public Face<IMoaMmXScript> {
  public:
   using Face::Face;
-  MoaError Call(MethodCall* call) override {
+  MoaError ZAMU_CALL Call(MethodCall* call) override {
     if (call->selector != 0) return 0;
     void* xvalue = nullptr;
     QueryInterface(&kIID_IMoaMmXValue, &xvalue);
@@ -131,7 +131,7 @@ class FakeXScript final : public Face<IMoaMmXScript> {
 class FakeNotificationClient final : public Face<IMoaNotificationClient> {
  public:
   using Face::Face;
-  MoaError OnNotification(const MoaID* notifyId, void*, void* refCon) override {
+  MoaError ZAMU_CALL OnNotification(const MoaID* notifyId, void*, void* refCon) override {
     if (SameId(*notifyId, kNotifyIdle)) ++static_cast<FakeInstance*>(refCon)->ticks;
     return 0;
   }
@@ -153,12 +153,12 @@ class FakeXValue final : public Face<IMoaMmXValue> {
     }
   }
 
-  MoaError AcceptData(void*) override { return 0; }
-  MoaError Unsupported4(uint32_t* out) override { return Unsupported(out); }
-  MoaError Unsupported5(uint32_t, uint32_t) override { return kErrNotSupported; }
-  MoaError Unsupported6(uint32_t, uint32_t* out) override { return Unsupported(out); }
-  MoaError ReadProperty(HostValue*, HostSymbol property, int32_t, HostValue*,
-                        HostValue* out) override {
+  MoaError ZAMU_CALL AcceptData(void*) override { return 0; }
+  MoaError ZAMU_CALL Unsupported4(uint32_t* out) override { return Unsupported(out); }
+  MoaError ZAMU_CALL Unsupported5(uint32_t, uint32_t) override { return kErrNotSupported; }
+  MoaError ZAMU_CALL Unsupported6(uint32_t, uint32_t* out) override { return Unsupported(out); }
+  MoaError ZAMU_CALL ReadProperty(HostValue*, HostSymbol property, int32_t, HostValue*,
+                                  HostValue* out) override {
     auto* values = QueryService<HostValueServices>(owner(), kIID_HostValueServices);
     MoaError code = kErrNoSuchProperty;
     if (property == SymbolOf(owner(), "Ticks")) {
@@ -170,7 +170,8 @@ class FakeXValue final : public Face<IMoaMmXValue> {
     return code;
   }
   // Name takes a string of at most 31 bytes.
-  MoaError WriteProperty(HostSymbol property, int32_t, HostValue*, HostValue* value) override {
+  MoaError ZAMU_CALL WriteProperty(HostSymbol property, int32_t, HostValue*,
+                                   HostValue* value) override {
     if (property != SymbolOf(owner(), "Name")) return kErrNoSuchProperty;
     auto* values = QueryService<HostValueServices>(owner(), kIID_HostValueServices);
     const char* text = nullptr;
@@ -182,17 +183,17 @@ class FakeXValue final : public Face<IMoaMmXValue> {
     values->Release();
     return code;
   }
-  MoaError ReadPropertyAlt(HostValue* unused, HostSymbol property, int32_t count,
-                           HostValue* indexes, HostValue* out) override {
+  MoaError ZAMU_CALL ReadPropertyAlt(HostValue* unused, HostSymbol property, int32_t count,
+                                     HostValue* indexes, HostValue* out) override {
     return ReadProperty(unused, property, count, indexes, out);
   }
-  MoaError Unsupported10(uint32_t, uint32_t) override { return kErrNotSupported; }
-  MoaError DeleteItem(HostValue*) override { return kErrNoSuchMethod; }
-  MoaError Unsupported12(uint32_t) override { return kErrNotSupported; }
-  MoaError AppendItem(HostValue*) override { return kErrNoSuchMethod; }
+  MoaError ZAMU_CALL Unsupported10(uint32_t, uint32_t) override { return kErrNotSupported; }
+  MoaError ZAMU_CALL DeleteItem(HostValue*) override { return kErrNoSuchMethod; }
+  MoaError ZAMU_CALL Unsupported12(uint32_t) override { return kErrNotSupported; }
+  MoaError ZAMU_CALL AppendItem(HostValue*) override { return kErrNoSuchMethod; }
   // Echo(value) answers its argument. Notify(script, #handler) calls that handler of the
   // script with the script as its only argument and answers the handler's result.
-  MoaError CallMethod(MethodCall* call) override {
+  MoaError ZAMU_CALL CallMethod(MethodCall* call) override {
     if (call->selector == SymbolOf(owner(), "Echo") && call->argCount >= 2) {
       auto* values = QueryService<HostValueServices>(owner(), kIID_HostValueServices);
       values->ValueAddRef(&call->args[1]);
@@ -212,20 +213,20 @@ class FakeXValue final : public Face<IMoaMmXValue> {
     }
     return kErrNoSuchMethod;
   }
-  MoaError Unsupported15(uint32_t, uint32_t) override { return kErrNotSupported; }
-  MoaError StringForm(HostValue* out) override {
+  MoaError ZAMU_CALL Unsupported15(uint32_t, uint32_t) override { return kErrNotSupported; }
+  MoaError ZAMU_CALL StringForm(HostValue* out) override {
     auto* values = QueryService<HostValueServices>(owner(), kIID_HostValueServices);
     MoaError code = values->StringToValue("<Fake>", out);
     values->Release();
     return code;
   }
-  MoaError SymbolForm(HostSymbol* out) override {
+  MoaError ZAMU_CALL SymbolForm(HostSymbol* out) override {
     *out = SymbolOf(owner(), "Fake");
     return 0;
   }
-  MoaError Unsupported18(uint32_t* out) override { return Unsupported(out); }
-  MoaError Unsupported19(uint32_t) override { return kErrNotSupported; }
-  MoaError Unsupported20(uint32_t) override { return kErrNotSupported; }
+  MoaError ZAMU_CALL Unsupported18(uint32_t* out) override { return Unsupported(out); }
+  MoaError ZAMU_CALL Unsupported19(uint32_t) override { return kErrNotSupported; }
+  MoaError ZAMU_CALL Unsupported20(uint32_t) override { return kErrNotSupported; }
 
  private:
   static MoaError Unsupported(uint32_t* out) {
@@ -247,8 +248,8 @@ class FakeXValue final : public Face<IMoaMmXValue> {
   }
 };
 
-MoaError InitClassObject(void*) { return 0; }
-void DisposeClassObject(void*) {}
+MoaError ZAMU_CALL InitClassObject(void*) { return 0; }
+void ZAMU_CALL DisposeClassObject(void*) {}
 
 using Creator = MoaError (*)(void* owner, void** out);
 
@@ -285,7 +286,7 @@ using namespace zamu;
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
-FAKE_EXPORT MoaError DllGetClassInfo(HostAllocator* allocator, ClassInfoRecord** out) {
+FAKE_EXPORT MoaError ZAMU_CALL DllGetClassInfo(HostAllocator* allocator, ClassInfoRecord** out) {
   size_t count = 0;
   for (const ClassRow& row : kClasses) count += 1 + static_cast<size_t>(row.interfaceCount);
   auto* records =
@@ -304,8 +305,8 @@ FAKE_EXPORT MoaError DllGetClassInfo(HostAllocator* allocator, ClassInfoRecord**
   return 0;
 }
 
-FAKE_EXPORT MoaError DllGetClassForm(const MoaID* classId, uint32_t* instanceSize,
-                                     ClassInitFn* init, ClassDisposeFn* dispose) {
+FAKE_EXPORT MoaError ZAMU_CALL DllGetClassForm(const MoaID* classId, uint32_t* instanceSize,
+                                               ClassInitFn* init, ClassDisposeFn* dispose) {
   for (const ClassRow& row : kClasses) {
     if (!Matches(classId, row)) continue;
     *instanceSize = row.instanceSize;
@@ -316,8 +317,8 @@ FAKE_EXPORT MoaError DllGetClassForm(const MoaID* classId, uint32_t* instanceSiz
   return kErrNoSuchClass;
 }
 
-FAKE_EXPORT MoaError DllGetInterface(void* hostObject, const MoaID* classId, const MoaID* iid,
-                                     void** out) {
+FAKE_EXPORT MoaError ZAMU_CALL DllGetInterface(void* hostObject, const MoaID* classId,
+                                               const MoaID* iid, void** out) {
   for (const ClassRow& row : kClasses) {
     if (!Matches(classId, row)) continue;
     for (int i = 0; i < row.interfaceCount; ++i) {
@@ -327,8 +328,10 @@ FAKE_EXPORT MoaError DllGetInterface(void* hostObject, const MoaID* classId, con
   return kErrNoSuchInterface;
 }
 
-FAKE_EXPORT MoaError DllGetClassObject(const MoaID*, const MoaID*, void**) {
+FAKE_EXPORT MoaError ZAMU_CALL DllGetClassObject(const MoaID*, const MoaID*, void**) {
   return kErrNoSuchClass;
 }
 
-FAKE_EXPORT MoaError DllCanUnloadNow() { return liveInterfaceObjects == 0 ? 0 : kErrObjectsAlive; }
+FAKE_EXPORT MoaError ZAMU_CALL DllCanUnloadNow() {
+  return liveInterfaceObjects == 0 ? 0 : kErrObjectsAlive;
+}
