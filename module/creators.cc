@@ -1,5 +1,6 @@
 #include "module/creators.h"
 
+#include "module/host_layout.h"
 #include "module/register_interface.h"
 #include "module/xscript_interface.h"
 #include "script/script_instance.h"
@@ -7,12 +8,6 @@
 #include "script/script_value.h"
 
 namespace zamu {
-
-// Interface objects are their table, their owner and their count, at natural sizes.
-static_assert(sizeof(CRegister_IMoaRegister) == 3 * sizeof(void*));
-static_assert(sizeof(CScript_IMoaMmXScript) == 3 * sizeof(void*));
-static_assert(sizeof(CScript_IMoaMmXValue) == 3 * sizeof(void*));
-static_assert(sizeof(CScript_IMoaNotificationClient) == 3 * sizeof(void*));
 
 MoaError CreateRegisterInterface(void* hostObject, void** out) {
   return CRegister_IMoaRegister::Create(hostObject, out);

@@ -28,8 +28,6 @@ struct ScriptInstance {
 
 static_assert(offsetof(ScriptInstance, adapter) == sizeof(HostObjectHeader),
               "own fields follow the host's header");
-static_assert(sizeof(void*) != 8 || sizeof(ScriptInstance) == 352,
-              "the instance size the class table registers");
 
 // Runs when the object's value interface is made. Answers 0, or kErrOutOfMemory when the
 // adapter or the connector could not be made (every step still runs, so disposal pairs up).

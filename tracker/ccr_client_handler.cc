@@ -2,10 +2,10 @@
 
 #include <ace/Reactor.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "tracker/ccr_connector.h"
+#include "tracker/receive_now.h"
 #include "tracker/tracker_event.h"
 
 namespace zamu {
@@ -57,11 +57,7 @@ int CCRClientHandler::handle_input(ACE_HANDLE) {
 }
 
 bool CCRClientHandler::FillReadAhead() {
-  ssize_t received;
-  do {
-    // MSG_DONTWAIT keeps the socket itself in blocking mode: one system call per receive.
-    received = peer().recv(readAhead_, sizeof readAhead_, MSG_DONTWAIT);
-  } while (received < 0 && errno == EINTR);
+  const ssize_t received = ReceiveNow(peer(), readAhead_, sizeof readAhead_);
   readAheadNext_ = 0;
   readAheadEnd_ = received > 0 ? static_cast<int32_t>(received) : 0;
   return received > 0;
