@@ -4,9 +4,10 @@
 #
 #   scripts/fuzz.sh [--seconds N] [TARGET...]     (default: 60 seconds, every target)
 #
-# Targets: tracker_stream, encoding_converter, console. Seeds come from tests/fuzz/corpus/TARGET
-# (never written to); inputs found along the way go to build-fuzz/fuzz-corpus/TARGET, crashing
-# inputs to build-fuzz/fuzz-artifacts/. Exits non-zero when any target crashed or did not run.
+# Targets: tracker_stream, frame_cutter, encoding_converter, console. Seeds come from
+# tests/fuzz/corpus/TARGET (frame_cutter shares tracker_stream's; never written to); inputs
+# found along the way go to build-fuzz/fuzz-corpus/TARGET, crashing inputs to
+# build-fuzz/fuzz-artifacts/. Exits non-zero when any target crashed or did not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-all_targets=(tracker_stream encoding_converter console)
+all_targets=(tracker_stream frame_cutter encoding_converter console)
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
 build=build-fuzz
@@ -32,9 +33,17 @@ jobs=$(nproc)
 # and a dictionary when there is one.
 target_flags() {
   case "$1" in
-    tracker_stream) echo "-max_len=12288 -dict=tests/fuzz/tracker_stream.dict" ;;
+    tracker_stream|frame_cutter) echo "-max_len=12288 -dict=tests/fuzz/tracker_stream.dict" ;;
     encoding_converter) echo "-max_len=2048 -dict=tests/fuzz/encoding_converter.dict" ;;
     console) echo "-max_len=1024 -dict=tests/fuzz/console.dict" ;;
+  esac
+}
+
+# Seeds of a target: its own corpus, or one it shares.
+seed_dir() {
+  case "$1" in
+    frame_cutter) echo "tests/fuzz/corpus/tracker_stream" ;;
+    *) echo "tests/fuzz/corpus/$1" ;;
   esac
 }
 
@@ -70,7 +79,7 @@ for target in "${targets[@]}"; do
   # shellcheck disable=SC2046  # the flags are words on purpose
   "$program" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-artifacts/$target-" $(target_flags "$target") \
-    "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    "$corpus" "$(seed_dir "$target")" >"$log" 2>&1 || status=$?
   elapsed=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

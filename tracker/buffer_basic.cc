@@ -21,6 +21,7 @@ int BUFFER_BASIC::EnsureRoom(int n) { return MakeRoom(n) ? 1 : 0; }
 uint8_t* BUFFER_BASIC::AdvanceWrite(int n) {
   if (!MakeRoom(n)) return nullptr;
   writePos_ += n;
+  NoteCommitted();
   return storage_ + writePos_;
 }
 
@@ -43,11 +44,13 @@ bool BUFFER_BASIC::Reserve(int n) {
   if (capacity_ == 0) {
     delete[] storage_;  // a zero-byte block from an earlier Reserve(0)
     writePos_ = 0;
+    dirtyEnd_ = 0;
   } else {
     // Only committed bytes that lie inside the old storage can be kept.
     const int32_t kept = writePos_ < 0 ? 0 : (writePos_ < capacity_ ? writePos_ : capacity_);
     std::memcpy(fresh, storage_, static_cast<size_t>(kept));
     delete[] storage_;
+    dirtyEnd_ = kept;
   }
   storage_ = fresh;
   capacity_ = n;
@@ -58,14 +61,17 @@ bool BUFFER_BASIC::Append(const uint8_t* src, int n) {
   if (n < 0 || !MakeRoom(n)) return false;
   std::memcpy(storage_ + writePos_, src, static_cast<size_t>(n));
   writePos_ += n;
+  NoteCommitted();
   return true;
 }
 
 void BUFFER_BASIC::Reset() {
   if (capacity_ == 0) return;
-  std::memset(storage_, 0, static_cast<size_t>(capacity_));
+  const int32_t dirty = dirtyEnd_ < capacity_ ? dirtyEnd_ : capacity_;
+  std::memset(storage_, 0, static_cast<size_t>(dirty));
   readPos_ = 0;
   writePos_ = 0;
+  dirtyEnd_ = 0;
 }
 
 void BUFFER_BASIC::FreeStorage() {
@@ -75,6 +81,7 @@ void BUFFER_BASIC::FreeStorage() {
   capacity_ = 0;
   readPos_ = 0;
   writePos_ = 0;
+  dirtyEnd_ = 0;
 }
 
 bool BUFFER_BASIC::MakeRoom(int n) {

@@ -35,18 +35,24 @@ class BUFFER_BASIC {
   virtual bool Reserve(int n);
   // Copies n bytes to the write position and commits them. False when memory ran out.
   virtual bool Append(const uint8_t* src, int n);
-  // Zeroes the storage and both positions; keeps the storage.
+  // Zeroes the storage and both positions; keeps the storage. Only the bytes committed since
+  // the last reset can be non-zero, so only those are cleared (bytes written through a pointer
+  // beyond the write position and never committed are the writer's to clear).
   virtual void Reset();
   virtual void FreeStorage();
 
  private:
   // Grows to 2 * (capacity + n) when capacity <= write position + n.
   bool MakeRoom(int n);
+  void NoteCommitted() {
+    if (writePos_ > dirtyEnd_) dirtyEnd_ = writePos_;
+  }
 
   int32_t capacity_ = 0;
   int32_t readPos_ = 0;
   int32_t writePos_ = 0;
   uint8_t* storage_ = nullptr;
+  int32_t dirtyEnd_ = 0;  // one past the highest byte committed since storage was last zero
 };
 
 }  // namespace zamu

@@ -11,11 +11,24 @@
 namespace zamu {
 namespace {
 
-constexpr uint8_t kEndMarker[4] = {0x43, 0x43, 0x56, 0x00};
-
 using ConnectorBase = ACE_Connector<CCRClientHandler, ACE_SOCK_Connector>;
 
 }  // namespace
+
+// What the cutter finds goes straight to the queue; markers without a frame and the reason
+// for a close are of no interest here.
+class CCRClientHandler::FrameSink {
+ public:
+  explicit FrameSink(CCRClientHandler& handler) : handler_(handler) {}
+  bool OnFrame(int32_t count, const uint8_t* samples, int64_t) {
+    return handler_.QueueFrame(count, samples);
+  }
+  void OnEmptyMarker(int64_t) {}
+  void OnClose(const StreamClose&) {}
+
+ private:
+  CCRClientHandler& handler_;
+};
 
 CCRClientHandler::CCRClientHandler()
     : ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH>(nullptr, nullptr, ACE_Reactor::instance()) {
@@ -47,11 +60,12 @@ int CCRClientHandler::handle_input(ACE_HANDLE) {
   // A peer that sends faster than we frame must not keep the loop from its other handlers and
   // from the quit notification, so one call takes at most kReceivesPerCall chunks; the reactor
   // calls again while the socket stays readable.
+  FrameSink sink(*this);
   for (int receive = 0; receive < kReceivesPerCall; ++receive) {
     if (!FillReadAhead()) return receive == 0 ? -1 : 0;
-    while (readAheadNext_ < readAheadEnd_) {
-      if (ConsumeByte(readAhead_[readAheadNext_++]) == -1) return -1;
-    }
+    const int32_t run = readAheadEnd_ - readAheadNext_;
+    readAheadNext_ = readAheadEnd_;
+    if (!cutter_.Consume(readAhead_ + readAheadEnd_ - run, run, sink)) return -1;
   }
   return 0;
 }
@@ -63,30 +77,11 @@ bool CCRClientHandler::FillReadAhead() {
   return received > 0;
 }
 
-int CCRClientHandler::ConsumeByte(uint8_t byte) {
-  if (buffer_.EnsureRoom(1) != 1) return -1;  // out of memory: close
-  *buffer_.GetWritePtr() = byte;
-  buffer_.AdvanceWrite(1);
-  if (buffer_.GetUnread() > kMaxFrameBytes) return -1;
-  if (buffer_.GetUnread() >= 4 &&
-      std::memcmp(buffer_.GetWritePtr() - 4, kEndMarker, sizeof kEndMarker) == 0) {
-    buffer_.AdvanceWrite(-4);
-    if (ParseFrame() == -1) return -1;
-  }
-  return 0;
-}
-
-int CCRClientHandler::ParseFrame() {
-  const int32_t frameBytes = buffer_.GetUnread();
-  if (frameBytes == 0) return 0;  // a marker right after a marker: no frame
-  const int32_t count = *buffer_.GetReadPtr();
-  buffer_.AdvanceRead(4);  // count byte and three unexamined bytes
-  if (buffer_.GetUnread() != 24 * count) return -1;
-  TrackerEvent* frame = NewFrameEvent(cid_, count, buffer_.GetReadPtr());
-  if (frame == nullptr) return -1;  // out of memory: close
-  buffer_.Reset();
+bool CCRClientHandler::QueueFrame(int32_t count, const uint8_t* samples) {
+  TrackerEvent* frame = NewFrameEvent(cid_, count, samples);
+  if (frame == nullptr) return false;  // out of memory: close
   connector_->PushEvent(frame);
-  return 0;
+  return true;
 }
 
 int CCRClientHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tracker/buffer_basic.h"
+#include "tracker/frame_cutter.h"
 
 namespace zamu {
 
@@ -18,8 +19,8 @@ class CCRConnector;
 class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
  public:
   // Frames with up to this many bytes (marker included) are accepted; one more closes.
-  static constexpr int32_t kMaxFrameBytes = 8192;
-  // Bytes taken from the socket per receive; they are then framed one at a time.
+  static constexpr int32_t kMaxFrameBytes = FrameCutter::kMaxFrameBytes;
+  // Bytes taken from the socket per receive; each receive is then framed as one run.
   static constexpr int32_t kReadAheadBytes = 8192;
   // Receives per readiness before the handler yields to the rest of the loop.
   static constexpr int kReceivesPerCall = 8;
@@ -43,16 +44,17 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   int32_t cid() const { return cid_; }
 
  private:
-  // Commits one byte and acts on it: the size limit, then the marker test and frame parse.
-  int ConsumeByte(uint8_t byte);
-  // Turns the buffered frame (marker dropped) into a CMD 3 event; -1 on a size mismatch.
-  int ParseFrame();
+  class FrameSink;
+  // Queues the CMD 3 event of a good frame; false when it could not be queued (the
+  // connection then closes).
+  bool QueueFrame(int32_t count, const uint8_t* samples);
   // One non-blocking receive into the read-ahead; false when it transferred nothing.
   bool FillReadAhead();
 
   CCRConnector* connector_ = nullptr;  // not owned
   int32_t cid_ = 0;
   BUFFER_BASIC buffer_;
+  FrameCutter cutter_{buffer_};
   int32_t readAheadNext_ = 0;  // next byte of readAhead_ to frame
   int32_t readAheadEnd_ = 0;   // one past the last received byte
   uint8_t readAhead_[kReadAheadBytes];

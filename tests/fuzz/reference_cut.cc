@@ -7,7 +7,7 @@ namespace {
 constexpr size_t kMaxBuffered = 8192;
 constexpr size_t kSampleBytes = 24;
 constexpr size_t kHeaderBytes = 4;
-const std::string kMarker("CCV\0", 4);
+const std::string kMarker("\x43\x43\x56\x00", 4);
 
 }  // namespace
 
