@@ -71,11 +71,34 @@ bool ValueStore::Release(HostValue value, const char* who) {
   if (IsEmpty(value)) return true;
   if (!Check(value, who)) return false;
   uint32_t index = value.word[0] - 1;
-  Slot& slot = slots_[index];
-  if (--slot.refs > 0) return true;
+  if (--slots_[index].refs > 0) return true;
+  Free(index, who);
+  // What freed values held is released from a work list, not by recursion, so a list nested
+  // however deep is released in constant stack. A release that runs inside this loop (a module
+  // object that frees values) only adds to the list; the outermost call drains it.
+  if (draining_) return true;
+  struct Draining {
+    bool* flag;
+    ~Draining() { *flag = false; }
+  } draining{&draining_};
+  draining_ = true;
+  while (!heldReleases_.empty()) {
+    const HeldRelease held = heldReleases_.back();
+    heldReleases_.pop_back();
+    if (held.object != nullptr) {
+      held.object->Release();
+    } else {
+      Release(held.value, held.who);
+    }
+  }
+  return true;
+}
 
+void ValueStore::Free(uint32_t index, const char* who) {
   // Free the slot before releasing what the value held: those releases may run module code
   // that makes or frees other values.
+  Slot& slot = slots_[index];
+  const HostValue value{{index + 1, slot.generation}};
   ValueEntry dead = std::move(slot.entry);
   slot.entry = ValueEntry();
   slot.refs = 0;
@@ -87,13 +110,16 @@ bool ValueStore::Release(HostValue value, const char* who) {
                     " freed while its text is borrowed");
     borrows_ -= static_cast<size_t>(dead.borrows);
   }
-  for (const HostValue& element : dead.elements) Release(element, "list element release");
-  for (const auto& [key, item] : dead.entries) {
-    Release(key, "property list key release");
-    Release(item, "property list value release");
+  // Pushed in reverse so the list releases them in their own order: elements first to last,
+  // each key before its value, the module object last.
+  if (dead.object != nullptr) heldReleases_.push_back({kEmptyValue, dead.object, nullptr});
+  for (auto it = dead.entries.rbegin(); it != dead.entries.rend(); ++it) {
+    heldReleases_.push_back({it->second, nullptr, "property list value release"});
+    heldReleases_.push_back({it->first, nullptr, "property list key release"});
   }
-  if (dead.object != nullptr) dead.object->Release();
-  return true;
+  for (auto it = dead.elements.rbegin(); it != dead.elements.rend(); ++it) {
+    heldReleases_.push_back({*it, nullptr, "list element release"});
+  }
 }
 
 }  // namespace stage

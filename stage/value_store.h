@@ -58,7 +58,8 @@ class ValueStore {
 
   // Both do nothing for the empty value and answer true. For a handle that is not live they
   // record a fault naming `who` and answer false. The last release frees the value and then
-  // releases what it held (elements, keys, the module object).
+  // releases what it held (elements, keys, the module object), without recursion: a nested
+  // release (from a module object's own Release) is finished by the outermost one.
   bool AddRef(HostValue value, const char* who);
   bool Release(HostValue value, const char* who);
 
@@ -76,6 +77,15 @@ class ValueStore {
     ValueEntry entry;
   };
 
+  // A reference that a freed value held, waiting to be released: a value, or a module object.
+  struct HeldRelease {
+    HostValue value;
+    IMoaMmXValue* object;
+    const char* who;
+  };
+
+  // Frees the slot and queues the release of what its value held.
+  void Free(uint32_t index, const char* who);
   const Slot* SlotOf(HostValue value) const;
   std::string Describe(HostValue value) const;
 
@@ -84,6 +94,8 @@ class ValueStore {
   std::vector<uint32_t> free_;
   size_t live_ = 0;
   size_t borrows_ = 0;
+  std::vector<HeldRelease> heldReleases_;
+  bool draining_ = false;
 };
 
 }  // namespace stage

@@ -158,6 +158,18 @@ TEST_F(ValuesTest, ListsKeepTheirOwnReferences) {
   EXPECT_EQ(host_.FaultCount(), 0u);
 }
 
+TEST_F(ValuesTest, AListNestedVeryDeepIsReleasedWithoutRunningOutOfStack) {
+  // As a script builds it with a = [1], then a = [a] over and over.
+  HostValue nested = host_.List({host_.Integer(1)});
+  for (int depth = 0; depth < 200000; ++depth) {
+    nested = host_.List({nested});
+    if (depth % 1000 == 0) nested = host_.PropList({{host_.Symbol("in"), nested}});
+  }
+  host_.Release(nested);
+  EXPECT_EQ(host_.LiveValues(), 0u);
+  EXPECT_EQ(host_.FaultCount(), 0u);
+}
+
 TEST_F(ValuesTest, AppendingToTheWrongKindChangesNothing) {
   HostValue list;
   ASSERT_EQ(lists_->NewListValue(&list), 0);
