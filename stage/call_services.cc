@@ -26,10 +26,13 @@ MoaError CallServices::CallScriptHandler(HostSymbol handler, int32_t argCount, H
                                          HostValue* result) {
   Guard();
   // Logged before the handler runs, so nested calls appear in the order they began.
-  size_t index = calls_.size();
+  if (calls_.size() == kLoggedCalls) calls_.pop_front();
   calls_.push_back(ScriptCall{handler, symbols_->Name(handler), argCount, 0});
+  const uint64_t number = callCount_++;
   MoaError answer = Run(handler, argCount, args, result);
-  calls_[index].answer = answer;
+  // Nested calls may have pushed this one out of the log by now.
+  const uint64_t firstLogged = callCount_ - calls_.size();
+  if (number >= firstLogged) calls_[number - firstLogged].answer = answer;
   return answer;
 }
 

@@ -248,7 +248,12 @@ MoaError Host::CallMethod(HostValue object, const std::string& name, std::vector
   return code;
 }
 
-std::vector<ScriptCall> Host::ScriptCalls() const { return state_->callServices.calls(); }
+std::vector<ScriptCall> Host::ScriptCalls() const {
+  const auto& calls = state_->callServices.calls();
+  return std::vector<ScriptCall>(calls.begin(), calls.end());
+}
+
+uint64_t Host::ScriptCallCount() const { return state_->callServices.call_count(); }
 
 // ---- Notifications --------------------------------------------------------------------------
 

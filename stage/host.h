@@ -151,8 +151,10 @@ class Host {
   MoaError CallMethod(HostValue object, const std::string& name, std::vector<HostValue> args = {},
                       HostValue* result = nullptr);
 
-  // Every CallScriptHandler call the module made, in order.
+  // The latest CallScriptHandler calls the module made (up to 1024), oldest first, and the
+  // number of calls made in all.
   std::vector<ScriptCall> ScriptCalls() const;
+  uint64_t ScriptCallCount() const;
 
   // ---- Notifications ------------------------------------------------------------------------
   // Sends the idle notification to every subscribed client, `rounds` times. A client that

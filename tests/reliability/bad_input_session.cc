@@ -80,9 +80,9 @@ std::string BadInputSession::StoredDirectorCode(HostValue object) {
 
 std::string BadInputSession::DeliveredHandler(HostValue object) {
   RefusingLoopbackPort refusing;
-  const size_t before = host_.ScriptCalls().size();
+  const uint64_t before = host_.ScriptCallCount();
   Call(object, "Open", {host_.String(refusing.address())});
-  if (!PumpUntil([&] { return host_.ScriptCalls().size() > before; })) return "<none>";
+  if (!PumpUntil([&] { return host_.ScriptCallCount() > before; })) return "<none>";
   return host_.ScriptCalls().back().handlerName;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host/moa_ids.h"
+#include "stage/call_services.h"
 #include "stage/host.h"
 #include "tests/stage/stage_test_util.h"
 
@@ -222,6 +223,42 @@ TEST_F(ScriptCallTest, AnswersAFailureWhenThereIsNoHandlerToRun) {
   EXPECT_EQ(log[1].answer, kErrWrongKind);
   host_.Release(script);
   host_.Release(number);
+  EXPECT_EQ(host_.FaultCount(), 0u);
+}
+
+TEST_F(ScriptCallTest, TheLogKeepsOnlyTheLatestCallsButCountsThemAll) {
+  // A long-running host delivers millions of events; the log must not grow with them.
+  HostValue script = host_.Script("Receiver");
+  HostValue args[1] = {script};
+  HostValue result = kEmptyValue;
+  int depth = 0;
+  host_.SetHandler(script, "onEvent", [&](const std::vector<HostValue>&) { return kEmptyValue; });
+  // A call that nests enough calls to push itself out of the log while it runs.
+  host_.SetHandler(script, "onBurst", [&](const std::vector<HostValue>&) {
+    if (++depth == 1) {
+      for (size_t i = 0; i < CallServices::kLoggedCalls; ++i) {
+        EXPECT_EQ(calls_->CallScriptHandler(host_.Intern("onEvent"), 1, args, &result), 0);
+      }
+    }
+    return kEmptyValue;
+  });
+  const size_t total = 3 * CallServices::kLoggedCalls;
+  for (size_t i = 0; i + 1 < total; ++i) {
+    EXPECT_EQ(calls_->CallScriptHandler(host_.Intern("onEvent"), 1, args, &result), 0);
+  }
+  EXPECT_EQ(calls_->CallScriptHandler(host_.Intern("missing"), 1, args, &result), kErrNoSuchMethod);
+  std::vector<ScriptCall> log = host_.ScriptCalls();
+  ASSERT_EQ(log.size(), CallServices::kLoggedCalls);
+  EXPECT_EQ(host_.ScriptCallCount(), total);
+  EXPECT_EQ(log.back().handlerName, "missing");
+  EXPECT_EQ(log.back().answer, kErrNoSuchMethod);
+  EXPECT_EQ(log.front().handlerName, "onEvent");
+
+  EXPECT_EQ(calls_->CallScriptHandler(host_.Intern("onBurst"), 1, args, &result), 0);
+  log = host_.ScriptCalls();
+  EXPECT_EQ(host_.ScriptCallCount(), total + 1 + CallServices::kLoggedCalls);
+  EXPECT_EQ(log.front().handlerName, "onEvent");  // the burst's own entry was pushed out
+  host_.Release(script);
   EXPECT_EQ(host_.FaultCount(), 0u);
 }
 
