@@ -39,8 +39,13 @@ class ZamuTrackerProcess {
   ZamuTrackerProcess(const ZamuTrackerProcess&) = delete;
   ZamuTrackerProcess& operator=(const ZamuTrackerProcess&) = delete;
 
-  // Starts `zamu-tracker args...` and waits for it to listen.
-  ::testing::AssertionResult Start(const std::vector<std::string>& args) {
+  // Starts `zamu-tracker args...` and waits for it to listen. Without a --port of their own,
+  // servers take a free port (the tools' default port would collide between tests).
+  ::testing::AssertionResult Start(std::vector<std::string> args) {
+    const bool serves = !args.empty() && (args[0] == "serve" || args[0] == "replay");
+    bool portGiven = false;
+    for (const std::string& arg : args) portGiven = portGiven || arg.rfind("--port", 0) == 0;
+    if (serves && !portGiven) args.insert(args.begin() + 1, {"--port", "0"});
     if (!child_.Start(kZamuTracker, args)) return ::testing::AssertionFailure() << "spawn failed";
     started_ = true;
     std::string line;

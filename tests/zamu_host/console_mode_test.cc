@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "stage/host.h"
 #include "tools/zamu-host/console_mode.h"
@@ -81,14 +82,54 @@ TEST(ConsoleMode, AFailedCommandLineStatementFailsTheRun) {
       << console.errors.str();
 }
 
-TEST(ConsoleMode, FailuresAtTheTerminalAreOnlyReported) {
+TEST(ConsoleMode, FailuresTypedInteractivelyAreOnlyReported) {
   Console console;
+  std::istringstream typed("put (\nput 5\n");
+  console::StreamLineSource lines(typed, console.out, /*prompt=*/true);
   ConsoleInput input;
   input.terminal = true;
-  input.prompt = true;
-  EXPECT_EQ(console.Run(input, "put (\nput 5\n"), 0);
+  input.interactive = true;
+  input.lines = &lines;
+  EXPECT_EQ(console.Run(input), 0);
   EXPECT_EQ(console.out.str(), "> > -- 5\n> \n");
   EXPECT_EQ(console.errors.str().rfind("<stdin>:1:6: error:", 0), 0u) << console.errors.str();
+}
+
+// Piped statements fail the run as a script does; quit ends any source; help prints the
+// statements and the object's members; "-" is a script on standard input.
+TEST(ConsoleMode, StatusAndTheConsolesOwnWords) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+    const char* scriptFile;
+    bool terminal;
+    const char* stdinText;
+    int status;
+    const char* out;  // the whole output, or a part of it when it starts with '~'
+  } cases[] = {
+      {"piped failure", {}, "", true, "put (\nput 5\n", 1, "-- 5\n"},
+      {"piped success", {}, "", true, "put 5\n", 0, "-- 5\n"},
+      {"quit in -e", {"put 1", "quit", "put 2"}, "", true, "put 3\n", 0, "-- 1\n"},
+      {"quit keeps a failure", {"put (", "QUIT"}, "", false, "", 1, ""},
+      {"quit at the terminal", {}, "", true, "put 1\n  quit  \nput 2\n", 0, "-- 1\n"},
+      {"script from stdin", {}, "-", false, "put 7\nput (\n", 1, "-- 7\n"},
+      {"help", {"help"}, "", false, "", 0, "~ConnectionList"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console;
+    ConsoleInput input;
+    input.statements = c.statements;
+    input.scriptFile = c.scriptFile;
+    input.terminal = c.terminal;
+    EXPECT_EQ(console.Run(input, c.stdinText), c.status);
+    if (c.out[0] == '~') {
+      EXPECT_NE(console.out.str().find(c.out + 1), std::string::npos) << console.out.str();
+      EXPECT_NE(console.out.str().find("reactor_run"), std::string::npos);
+    } else {
+      EXPECT_EQ(console.out.str(), c.out);
+    }
+  }
 }
 
 TEST(ConsoleMode, AnUnreadableFileFails) {

@@ -49,6 +49,14 @@ TEST(HostOptions, HelpWinsOverEverythingElse) {
   EXPECT_EQ(Parse({"--json", "-h", "--bogus"}).mode, HostMode::kHelp);
 }
 
+TEST(HostOptions, DoubleDashEndsOptionsAndDashIsStandardInput) {
+  HostOptions after = Parse({"--json", "--", "--odd-host:7000", "127.0.0.1:7001"});
+  EXPECT_TRUE(after.json);
+  EXPECT_EQ(after.addresses, (std::vector<std::string>{"--odd-host:7000", "127.0.0.1:7001"}));
+  EXPECT_EQ(Parse({"--script", "-"}).scriptFile, "-");
+  EXPECT_EQ(Parse({"--version"}).mode, HostMode::kVersion);
+}
+
 struct BadArgs {
   std::vector<std::string> args;
   const char* message;

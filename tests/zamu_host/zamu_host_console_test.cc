@@ -204,9 +204,33 @@ INSTANTIATE_TEST_SUITE_P(
                        "'127.0.0.1' is not an address of the form HOST:PORT (port 1 to 65535)"},
         BadCommandLine{{"--console", "--json"},
                        "--json is for run mode and can't be combined with --console (console "
-                       "mode)"},
-        BadCommandLine{{"--script", "/nonexistent/zamu.script"},
-                       "cannot read /nonexistent/zamu.script: No such file or directory"}));
+                       "mode)"}));
+
+// Failures that are no misuse of the command line exit 1; a console fed from a pipe fails on a
+// failed statement as a script does.
+TEST(ZamuHostCommandLine, FailuresExitOne) {
+  ProgramResult missing = RunHost({"--script", "/nonexistent/zamu.script"});
+  ASSERT_TRUE(missing.exited);
+  EXPECT_EQ(missing.exitCode, 1) << missing.err;
+  EXPECT_EQ(missing.err,
+            "zamu-host: cannot read /nonexistent/zamu.script: No such file or directory\n");
+
+  TempFile piped("put 1\nput (\nput 2\n");
+  ProgramResult console = RunProgram(
+      "/bin/sh", {"-c", "\"$0\" --xtra \"$1\" --console < \"$2\"", kZamuHost, kXtra, piped.path()},
+      kPatience);
+  ASSERT_TRUE(console.exited);
+  EXPECT_EQ(console.exitCode, 1) << console.err;
+  EXPECT_EQ(console.out, "-- 1\n-- 2\n");
+}
+
+TEST(ZamuHostCommandLine, VersionNamesTheProgramAndTheCommit) {
+  ProgramResult host = RunProgram(kZamuHost, {"--version"}, kPatience);
+  ASSERT_TRUE(host.exited);
+  EXPECT_EQ(host.exitCode, 0);
+  EXPECT_EQ(host.out.rfind("zamu-host ", 0), 0u) << host.out;
+  EXPECT_TRUE(Contains(host.out, "(commit ")) << host.out;
+}
 
 TEST(ZamuHostCommandLine, HelpListsTheModesAndExitsZero) {
   ProgramResult host = RunProgram(kZamuHost, {"--help"}, kPatience);

@@ -157,7 +157,8 @@ TEST(ZamuHostRun, EndsByItselfWhenNoConnectionIsLeft) {
   RefusingLoopbackPort refused;
   ProgramResult host = RunHost({"--json", refused.address()});
   ASSERT_TRUE(host.exited) << host.err;
-  EXPECT_EQ(host.exitCode, 0) << host.err;
+  EXPECT_EQ(host.exitCode, 1) << host.err;  // no connection was ever opened
+  EXPECT_TRUE(Contains(host.err, "no connection was opened")) << host.err;
   EXPECT_EQ(host.out, "{\"CMD\":1,\"CID\":0}\n");
   EXPECT_TRUE(Contains(host.err, "events: 0 opened, 1 failed, 0 closed, 0 frames")) << host.err;
 }
@@ -166,7 +167,7 @@ TEST(ZamuHostRun, ReconnectRetriesAFailedAttempt) {
   RefusingLoopbackPort refused;
   ProgramResult host = RunHost({"--json", "--reconnect", "--count", "3", refused.address()});
   ASSERT_TRUE(host.exited) << host.err;
-  EXPECT_EQ(host.exitCode, 0) << host.err;
+  EXPECT_EQ(host.exitCode, 1) << host.err;
   EXPECT_EQ(host.out, "{\"CMD\":1,\"CID\":0}\n{\"CMD\":1,\"CID\":0}\n{\"CMD\":1,\"CID\":0}\n");
   size_t reports = 0;
   for (const std::string& line : Lines(host.err)) reports += Contains(line, "cannot open ");

@@ -93,5 +93,11 @@ OwnedValue Environment::MakeSymbol(const std::string& name) {
   return OwnedValue(host_, host_.SymbolValue(symbol));
 }
 
+std::vector<std::string> Environment::VariableNames() const {
+  std::vector<std::string> names;
+  for (const auto& [key, variable] : variables_) names.push_back(variable.spelling);
+  return names;
+}
+
 }  // namespace console
 }  // namespace zamu

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "stage/host.h"
 #include "stage/module_library.h"
@@ -49,6 +50,9 @@ class Environment {
   bool Lookup(const std::string& name, OwnedValue* value, std::string* error);
   // Takes over `value`; the variable's old value is released. False for a built-in name.
   bool Assign(const std::string& name, OwnedValue value, std::string* error);
+
+  // The variables' names as first spelled, for completion.
+  std::vector<std::string> VariableNames() const;
 
   // A symbol value for a literal, with a reference for the caller; the printer answers to it.
   OwnedValue MakeSymbol(const std::string& name);

@@ -1,5 +1,6 @@
-// Console mode: feeds a Session its statements: first the -e ones, then a script file's lines,
-// then the terminal's (with a prompt when standard input is a terminal).
+// Console mode: feeds a Session its statements: first the -e ones, then a script file's lines
+// (standard input for "-"), then the terminal's. `help` prints what the console knows and
+// `quit` ends it, from any of them.
 #ifndef ZAMU_TOOLS_ZAMU_HOST_CONSOLE_MODE_H_
 #define ZAMU_TOOLS_ZAMU_HOST_CONSOLE_MODE_H_
 
@@ -9,18 +10,20 @@
 #include <vector>
 
 #include "tools/zamu-host/console_session.h"
+#include "tools/zamu-host/line_source.h"
 
 namespace zamu {
 
 struct ConsoleInput {
-  std::vector<std::string> statements;  // -e, in order
-  std::string scriptFile;               // empty: none
-  bool terminal = false;                // then read `in` to its end
-  bool prompt = false;                  // print "> " before each terminal line
+  std::vector<std::string> statements;   // -e, in order
+  std::string scriptFile;                // empty: none; "-": read `in` to its end
+  bool terminal = false;                 // then read typed lines
+  bool interactive = false;              // someone types them: failures are only reported
+  console::LineSource* lines = nullptr;  // where typed lines come from; null: `in`, no prompt
 };
 
-// Answers the exit status: 1 when a statement from -e or the file failed or the file could
-// not be read, 0 otherwise (failures typed at the terminal are only reported).
+// Answers the exit status: 1 when a statement failed (but for those typed interactively) or
+// the file could not be read, 0 otherwise.
 int RunConsole(console::Session& session, const ConsoleInput& input, std::istream& in,
                std::ostream& out, std::ostream& errors);
 

@@ -48,10 +48,19 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
   *options = HostOptions();
   std::vector<std::string> runOnly;      // run-mode options given, for the conflict message
   std::vector<std::string> consoleOnly;  // console-mode options given
+  bool optionsEnded = false;             // after "--" every argument is an address
   for (size_t i = 0; i < args.size(); ++i) {
+    if (!optionsEnded && args[i] == "--") {
+      optionsEnded = true;
+      continue;
+    }
     std::string name;
     std::optional<std::string> inlineValue;
-    SplitInlineValue(args[i], &name, &inlineValue);
+    if (optionsEnded) {
+      name = args[i];
+    } else {
+      SplitInlineValue(args[i], &name, &inlineValue);
+    }
 
     // The value of an option that takes one: "--name value" or "--name=value".
     auto value = [&](std::string* out) {
@@ -73,8 +82,19 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
     };
 
     std::string text;
-    if (name == "--help" || name == "-h") {
+    const bool isOption = !optionsEnded && name.size() > 1 && name[0] == '-';
+    if (!isOption) {
+      if (!IsHostPort(args[i])) {
+        *error = "'" + args[i] + "' is not an address of the form HOST:PORT (port 1 to 65535)";
+        return false;
+      }
+      options->addresses.push_back(args[i]);
+      runOnly.push_back("an address");
+    } else if (name == "--help" || name == "-h") {
       options->mode = HostMode::kHelp;
+      return true;
+    } else if (name == "--version") {
+      options->mode = HostMode::kVersion;
       return true;
     } else if (name == "--xtra") {
       if (!value(&options->xtraPath)) return false;
@@ -128,16 +148,9 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
       if (!value(&text)) return false;
       options->statements.push_back(text);
       consoleOnly.push_back(name);
-    } else if (!name.empty() && name[0] == '-') {
+    } else {
       *error = "unknown option '" + args[i] + "'";
       return false;
-    } else {
-      if (!IsHostPort(args[i])) {
-        *error = "'" + args[i] + "' is not an address of the form HOST:PORT (port 1 to 65535)";
-        return false;
-      }
-      options->addresses.push_back(args[i]);
-      runOnly.push_back("an address");
     }
   }
   if (!consoleOnly.empty() && !runOnly.empty()) {

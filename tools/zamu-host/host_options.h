@@ -10,7 +10,7 @@
 
 namespace zamu {
 
-enum class HostMode { kHelp, kRun, kConsole };
+enum class HostMode { kHelp, kVersion, kRun, kConsole };
 
 struct HostOptions {
   HostMode mode = HostMode::kRun;
@@ -25,7 +25,7 @@ struct HostOptions {
 
   // Console mode, in the order they run: -e statements, the script file, then the terminal.
   std::vector<std::string> statements;
-  std::string scriptFile;
+  std::string scriptFile;  // "-": standard input
   bool console = false;
 };
 

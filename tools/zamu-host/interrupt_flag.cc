@@ -29,5 +29,7 @@ ScopedInterruptCatcher::~ScopedInterruptCatcher() {
 
 bool InterruptRequested() { return interrupted.load(); }
 
+void ClearInterrupt() { interrupted.store(false); }
+
 }  // namespace console
 }  // namespace zamu

@@ -23,6 +23,8 @@ class ScopedInterruptCatcher {
 };
 
 bool InterruptRequested();
+// Clears the flag, so that a console goes on after Ctrl-C stopped one statement.
+void ClearInterrupt();
 
 }  // namespace console
 }  // namespace zamu

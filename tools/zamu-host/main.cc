@@ -5,18 +5,23 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "stage/host.h"
 #include "stage/module_library.h"
+#include "tools/build_info/build_info.h"
 #include "tools/zamu-host/console_mode.h"
 #include "tools/zamu-host/console_session.h"
+#include "tools/zamu-host/console_vocabulary.h"
 #include "tools/zamu-host/embedded_tracker.h"
 #include "tools/zamu-host/host_options.h"
 #include "tools/zamu-host/idle_pacer.h"
 #include "tools/zamu-host/interrupt_flag.h"
+#include "tools/zamu-host/line_source.h"
 #include "tools/zamu-host/run_mode.h"
+#include "tools/zamu-host/terminal_newlines.h"
 #include "tools/zamu-host/xtra_path.h"
 
 namespace zamu {
@@ -77,10 +82,21 @@ int RunConsoleMode(stage::Host& host, stage::ModuleLibrary& module, const HostOp
   input.statements = options.statements;
   input.scriptFile = options.scriptFile;
   input.terminal = options.console;
-  input.prompt = options.console && ::isatty(STDIN_FILENO);
-  if (input.prompt) {
-    std::cerr << "zamu-host console: one statement a line, as in the message window "
-                 "(see --help); Ctrl-D or Ctrl-C ends.\n";
+  input.interactive = options.console && ::isatty(STDIN_FILENO);
+  std::unique_ptr<console::LineSource> lines;
+  std::optional<console::CarriageReturnsAsNewlines> newlines;
+  if (::isatty(STDOUT_FILENO)) newlines.emplace(std::cout);
+  if (input.interactive) {
+    console::Environment& env = session.environment();
+    lines = console::MakeTerminalLineSource(
+        "zamu-host", [&env](const std::string& prefix, bool member) {
+          return console::Completions(prefix, member, env.VariableNames());
+        });
+    if (lines == nullptr)
+      lines = std::make_unique<console::StreamLineSource>(std::cin, std::cout, true);
+    input.lines = lines.get();
+    std::cerr << "zamu-host console: one statement a line, as in the message window; "
+                 "help lists them, quit or Ctrl-D leaves.\n";
   }
   int status = RunConsole(session, input, std::cin, std::cout, std::cerr);
   *faultsReported = session.faults_reported();
@@ -98,10 +114,14 @@ int Main(int argc, char** argv) {
     std::cout << HostHelpText();
     return 0;
   }
-  if (!options.scriptFile.empty() && !CanReadFile(options.scriptFile, &error)) {
-    std::cerr << "zamu-host: cannot read " << options.scriptFile << ": " << error
-              << "\nRun 'zamu-host --help' for usage.\n";
-    return kBadArguments;
+  if (options.mode == HostMode::kVersion) {
+    std::cout << VersionLine("zamu-host");
+    return 0;
+  }
+  if (!options.scriptFile.empty() && options.scriptFile != "-" &&
+      !CanReadFile(options.scriptFile, &error)) {
+    std::cerr << "zamu-host: cannot read " << options.scriptFile << ": " << error << '\n';
+    return kFailed;
   }
 
   console::ScopedInterruptCatcher interrupts;

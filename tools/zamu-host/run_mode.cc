@@ -99,6 +99,11 @@ class EventRun {
       for (const std::string& address : book_.TakeDue(clock_.Now())) Open(object, address);
       pacer_.Step();
     }
+    // Events still queued when the run stopped may hold the CMD 0; they are not counted.
+    if (tally_.OfKind(0) == 0) {
+      errors_ << "zamu-host: no connection was opened\n";
+      return 1;
+    }
     return 0;
   }
 

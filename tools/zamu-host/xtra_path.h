@@ -2,12 +2,24 @@
 #ifndef ZAMU_TOOLS_ZAMU_HOST_XTRA_PATH_H_
 #define ZAMU_TOOLS_ZAMU_HOST_XTRA_PATH_H_
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zamu {
 
-// zamu.xtra next to the running executable if it is there, else the xtra of the build that
-// made this executable if that is there, else the first of these (so a message can name it).
+// The places to look, in order: $ZAMU_XTRA when set and not empty (then it is the only one),
+// zamu.xtra beside the executable, ../lib/zamu/zamu.xtra from the executable's directory (an
+// installed tree), and the xtra of the build that made the executable.
+std::vector<std::string> XtraCandidates(const std::string& executableDir, const char* environment,
+                                        const std::string& buildPath);
+
+// The first candidate that `readable` accepts, else the first candidate (so that a message
+// can name it).
+std::string FirstReadable(const std::vector<std::string>& candidates,
+                          const std::function<bool(const std::string&)>& readable);
+
+// The xtra of this process: XtraCandidates for the running executable and $ZAMU_XTRA.
 std::string DefaultXtraPath();
 
 }  // namespace zamu

@@ -15,19 +15,19 @@ const char kHelp[] = R"(zamu-tracker: a blob-tracker server for testing.
 
 Every client that connects gets its own stream of tracker frames from its first frame on:
 a count byte (0 to 255), three unexamined bytes, count 24-byte blob samples (id, x, y, dx, dy,
-accel; little-endian) and the end marker 43 43 56 00 ("VEV" and a zero byte).
+accel; little-endian) and the four end-marker bytes 43 43 56 00 (hex).
 
 Usage:
   zamu-tracker serve [--port P] [--bind ADDR] [--blobs N] [--fps F] [--seconds S]
                      [--fault KIND [--good-frames K]] [--drip]
   zamu-tracker record HOST:PORT FILE [--seconds S] [--frames N]
   zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S]
-  zamu-tracker --help
+  zamu-tracker --help | --version
 
 serve: synthetic blobs that glide over the unit square (x and y in 0..1, dx and dy in units
 per second, accel their centripetal acceleration). A blob keeps its id while it lives, leaves
 after 1 to 4 seconds and is replaced by a new blob with a new id a moment later.
-  --port P         port to listen on; 0 (the default) takes a free one
+  --port P         port to listen on (default 7000); 0 takes a free one
   --bind ADDR      IPv4 address to listen on (default 127.0.0.1, loopback only)
   --blobs N        blobs at a time, 0 to 255 (default 5)
   --fps F          frames per second, more than 0 up to 10000 (default 30)
@@ -54,8 +54,10 @@ replay: serves FILE to every client at its recorded pace, then closes the connec
   --port, --bind, --seconds as for serve
 
 serve and replay print "listening on ADDR:PORT" on stdout once they listen, and stop cleanly
-on Ctrl-C (SIGINT) or SIGTERM with exit status 0. Bad arguments give a message on stderr and
-exit status 2; other failures exit status 1.
+on Ctrl-C (SIGINT) or SIGTERM.
+
+Exit status: 0 success, 1 failure (a port in use, an unreadable file, a tracker that could not
+be reached), 2 bad usage (with a message on stderr).
 )";
 
 // One command's options: each takes a value ("--name V" or "--name=V") or is a flag.
@@ -165,9 +167,12 @@ OptionTable::Setter BindAddress(std::string* out) {
 }
 
 constexpr double kMaxSeconds = 1e9;
+// Where a script's Open("127.0.0.1:7000") finds serve and replay unless --port says otherwise.
+constexpr int kDefaultPort = 7000;
 
 bool ParseServe(const std::vector<std::string>& args, ServeArgs* serve, std::string* error) {
   SyntheticTrackerOptions& t = serve->tracker;
+  t.port = kDefaultPort;
   bool goodFramesGiven = false;
   OptionTable table;
   table.Value("--port", Whole("--port", 0, 65535, &t.port));
@@ -224,6 +229,7 @@ bool ParseRecord(const std::vector<std::string>& args, RecordOptions* record, st
 }
 
 bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::string* error) {
+  replay->port = kDefaultPort;
   OptionTable table;
   table.Value("--port", Whole("--port", 0, 65535, &replay->port));
   table.Value("--bind", BindAddress(&replay->bindAddress));
@@ -246,6 +252,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       out->command = Command::kHelp;
+      return true;
+    }
+    if (arg == "--version") {
+      out->command = Command::kVersion;
       return true;
     }
   }

@@ -10,7 +10,7 @@
 
 namespace zamu {
 
-enum class Command { kHelp, kServe, kRecord, kReplay };
+enum class Command { kHelp, kVersion, kServe, kRecord, kReplay };
 
 struct ServeArgs {
   SyntheticTrackerOptions tracker;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/build_info/build_info.h"
 #include "tools/zamu-tracker/command_line.h"
 #include "tools/zamu-tracker/recorder.h"
 #include "tools/zamu-tracker/recording_file.h"
@@ -69,6 +70,10 @@ int Run(int argc, char** argv) {
     std::fputs(HelpText(), stdout);
     return 0;
   }
+  if (line.command == Command::kVersion) {
+    std::fputs(VersionLine("zamu-tracker").c_str(), stdout);
+    return 0;
+  }
   if (!InstallStopSignals(&error)) return Fail(error);
   switch (line.command) {
     case Command::kServe:
@@ -78,6 +83,7 @@ int Run(int argc, char** argv) {
     case Command::kReplay:
       return RunReplay(line.replay);
     case Command::kHelp:
+    case Command::kVersion:
       break;
   }
   return 0;

@@ -1,0 +1,96 @@
+#include "tools/zamu-host/console_vocabulary.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zamu {
+namespace console {
+namespace {
+
+const char* const kStatementWords[] = {"put", "idle", "run", "new", "void", "help", "quit"};
+const char* const kBuiltInNames[] = {"printer", "tracker"};
+const char* const kMemberNames[] = {
+    // properties
+    "IID", "IID_ptr", "interface", "Pointer", "Ppointer", "DirectorCode", "CIDcount",
+    "ConnectionList", "ScriptObject", "OnData",
+    // methods
+    "Interface", "GetDirectorCode", "SetDirectorCode", "GetAt", "SetAt", "onData",
+    "SetScriptObject", "GetConnectionList", "reactor_run", "Open"};
+
+bool StartsWithIgnoringCase(const std::string& word, const std::string& prefix) {
+  if (prefix.size() > word.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(word[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* ConsoleHelpText() {
+  return R"(Statements (names and keywords ignore case):
+  v = new()                 make a VEV object; v = void drops the variable's reference
+  put EXPR                  print the value as the message window shows it
+  v.NAME                    read a property       v.NAME = EXPR   write one
+  v.NAME(ARGS)              call a method
+  idle [N]                  send N idle notifications (each delivers at most one event)
+  run SECONDS               send idle notifications, about 1000 a second
+  help, quit                this text; leave the console
+  -- text                   a comment
+Values: 42  -1.5  "text"  #symbol  void  [1, "a"]  [#key: value]  [:]
+Names: printer (a script object whose handlers print their arguments), tracker (the address
+of a synthetic tracker started in this process when first used)
+
+Properties of a VEV object (- read only, + read and write, # write only):
+  - interface  - IID  - IID_ptr  - Pointer  - Ppointer  - CIDcount  - ConnectionList
+  + DirectorCode  # ScriptObject  # OnData
+Methods:
+  Open("HOST:PORT")         connect; 0 when connected, -1 otherwise
+  reactor_run()             start the network thread: frames arrive from then on
+  GetConnectionList()       the open connections: [[#CID: 1, #IP: "127.0.0.1:7000"], ...]
+  Interface()               the interface description
+  GetDirectorCode(), SetDirectorCode("UTF-8"), GetAt("NAME"), SetAt("NAME", 0, VALUE),
+  SetScriptObject(OBJ), onData(#handler)
+Keys on a terminal: Up/Down history, Tab completes names, Ctrl-C stops a running run or idle,
+Ctrl-D leaves.
+)";
+}
+
+std::vector<std::string> Completions(const std::string& prefix, bool member,
+                                     const std::vector<std::string>& variables) {
+  std::vector<std::string> words;
+  auto consider = [&](const std::string& word) {
+    if (StartsWithIgnoringCase(word, prefix)) words.push_back(word);
+  };
+  if (member) {
+    for (const char* word : kMemberNames) consider(word);
+  } else {
+    for (const char* word : kStatementWords) consider(word);
+    for (const char* word : kBuiltInNames) consider(word);
+    for (const std::string& word : variables) consider(word);
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+std::string CommonPrefix(const std::vector<std::string>& candidates) {
+  if (candidates.empty()) return "";
+  std::string common = candidates.front();
+  for (const std::string& word : candidates) {
+    size_t same = 0;
+    while (same < common.size() && same < word.size() &&
+           std::tolower(static_cast<unsigned char>(common[same])) ==
+               std::tolower(static_cast<unsigned char>(word[same]))) {
+      ++same;
+    }
+    common.resize(same);
+  }
+  return common;
+}
+
+}  // namespace console
+}  // namespace zamu

@@ -1,0 +1,116 @@
+// The terminal line source on libedit: Emacs-style editing, Up and Down through this session's
+// history, Tab completing names. Ctrl-C at the prompt drops the line (the interrupt flag's
+// handler makes the read return), Ctrl-D on an empty line ends the input.
+#include <histedit.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/zamu-host/console_vocabulary.h"
+#include "tools/zamu-host/interrupt_flag.h"
+#include "tools/zamu-host/line_source.h"
+
+namespace zamu {
+namespace console {
+namespace {
+
+constexpr int kHistoryLines = 1000;
+
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+class EditLineSource : public LineSource {
+ public:
+  EditLineSource(const char* program, Completer complete) : complete_(std::move(complete)) {
+    history_ = history_init();
+    HistEvent event;
+    history(history_, &event, H_SETSIZE, kHistoryLines);
+    history(history_, &event, H_SETUNIQUE, 1);
+    editor_ = el_init(program, stdin, stdout, stderr);
+    el_set(editor_, EL_CLIENTDATA, this);
+    el_set(editor_, EL_PROMPT, &EditLineSource::Prompt);
+    el_set(editor_, EL_EDITOR, "emacs");
+    el_set(editor_, EL_HIST, history, history_);
+    el_set(editor_, EL_ADDFN, "zamu-complete", "complete a name", &EditLineSource::Complete);
+    el_set(editor_, EL_BIND, "^I", "zamu-complete", nullptr);
+    el_source(editor_, nullptr);  // the user's ~/.editrc, as other libedit programs do
+  }
+
+  ~EditLineSource() override {
+    el_end(editor_);
+    history_end(history_);
+  }
+
+  LineStatus Next(std::string* line) override {
+    int count = 0;
+    ClearInterrupt();
+    const char* text = el_gets(editor_, &count);
+    if (text == nullptr || count <= 0) {
+      if (InterruptRequested()) {
+        ClearInterrupt();
+        el_reset(editor_);
+        std::fputs("^C\n", stdout);
+        std::fflush(stdout);
+        return LineStatus::kInterrupted;
+      }
+      std::fputc('\n', stdout);  // the prompt's line ends with the input
+      return LineStatus::kEnd;
+    }
+    // A Ctrl-C that came after the line was entered stays set: it stops that line's statement.
+    line->assign(text, static_cast<size_t>(count));
+    while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
+    if (line->find_first_not_of(" \t") != std::string::npos) {
+      HistEvent event;
+      history(history_, &event, H_ENTER, line->c_str());
+    }
+    return LineStatus::kLine;
+  }
+
+ private:
+  static const char* Prompt(EditLine*) { return "> "; }
+
+  static unsigned char Complete(EditLine* editor, int) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    return static_cast<EditLineSource*>(data)->CompleteWord(editor);
+  }
+
+  unsigned char CompleteWord(EditLine* editor) {
+    const LineInfo* info = el_line(editor);
+    const char* start = info->cursor;
+    while (start > info->buffer && IsWordByte(start[-1])) --start;
+    const std::string prefix(start, static_cast<size_t>(info->cursor - start));
+    const bool member = start > info->buffer && start[-1] == '.';
+    const std::vector<std::string> words = complete_(prefix, member);
+    if (words.empty()) return CC_REFRESH_BEEP;
+    const std::string common = CommonPrefix(words);
+    if (common.size() > prefix.size()) {
+      // Replace the typed prefix so that the case of the completed name is the name's own.
+      el_deletestr(editor, static_cast<int>(prefix.size()));
+      std::string insert = words.size() == 1 ? words.front() : common;
+      if (words.size() == 1 && !member) insert += ' ';
+      el_insertstr(editor, insert.c_str());
+      return CC_REFRESH;
+    }
+    if (words.size() == 1) return CC_NORM;
+    std::fputc('\n', stdout);
+    for (const std::string& word : words) std::printf("%s  ", word.c_str());
+    std::fputc('\n', stdout);
+    return CC_REDISPLAY;
+  }
+
+  Completer complete_;
+  History* history_ = nullptr;
+  EditLine* editor_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<LineSource> MakeTerminalLineSource(const char* program, Completer complete) {
+  return std::make_unique<EditLineSource>(program, std::move(complete));
+}
+
+}  // namespace console
+}  // namespace zamu
