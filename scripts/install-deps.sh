@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the benchmarks need, if any is missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libace-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config libace-dev libedit-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang-14 libclang-rt-14-dev valgrind)
 
 missing=()

@@ -182,7 +182,7 @@ Run mode: stream tracker events
 
 Console mode: try the object as a script would
   zamu-host --console            statements from the terminal (or standard input)
-  zamu-host --script FILE        statements from a file, one a line
+  zamu-host --script FILE        statements from a file, one a line ("-": standard input)
   zamu-host -e STATEMENT ...     statements from the command line (repeatable)
     -e statements run first, then the file, then the terminal. Statements:
       v = new()                  make an object; v = void drops it (the last reference
@@ -201,13 +201,20 @@ Console mode: try the object as a script would
     and the console goes on; so it does after a statement that can't be parsed or run, which
     is reported with its line and column and, from --script or -e, makes the exit status 1.
 
-Options for both modes
-  --xtra PATH           the xtra to load (default: zamu.xtra next to zamu-host, else the one
-                        this build made)
-  --help                this text
+    On a terminal the console edits lines (Up and Down for history, Tab completes names);
+    help lists the statements and the object's members, quit or Ctrl-D leaves, and Ctrl-C
+    stops a running run or idle.
 
-Exit status: 0 done, 1 a failure (the xtra could not be loaded, a statement failed, the host
-stand-in saw a fault), 2 bad arguments.
+Options for both modes
+  --xtra PATH           the xtra to load; default: $ZAMU_XTRA if set, else zamu.xtra beside
+                        zamu-host, else ../lib/zamu/zamu.xtra from zamu-host's directory (an
+                        installed tree), else the one this build made
+  --help, --version     this text; the version and the commit it was built from
+  --                    ends the options: every argument after it is an address
+
+Exit status: 0 success; 1 a failure (the xtra could not be loaded, no connection was ever
+opened, a statement failed (but for those typed at a terminal), the host stand-in saw a
+fault); 2 bad usage.
 )";
 }
 
