@@ -30,8 +30,10 @@ class CCRClientHandler::FrameSink {
   CCRClientHandler& handler_;
 };
 
+// No reactor until the connector hands over its own as part of the connect: the process-wide
+// one would be made for nothing (it is never used) and, on Linux, is select-based.
 CCRClientHandler::CCRClientHandler()
-    : ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH>(nullptr, nullptr, ACE_Reactor::instance()) {
+    : ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH>(nullptr, nullptr, nullptr) {
   buffer_.Reserve(kMaxFrameBytes);
 }
 

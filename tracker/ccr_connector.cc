@@ -8,6 +8,8 @@
 
 #include <new>
 
+#include "tracker/reactor_choice.h"
+
 namespace zamu {
 namespace {
 
@@ -26,13 +28,21 @@ const ACE_INET_Addr& AnyLocalAddress() {
   return any;
 }
 
+// The private reactor's implementation. Without one the connector cannot exist; the object that
+// would own it reports that as out of memory.
+ACE_Reactor_Impl* RequireReactorImplementation() {
+  ACE_Reactor_Impl* implementation = NewReactorImplementation();
+  if (implementation == nullptr) throw std::bad_alloc();
+  return implementation;
+}
+
 }  // namespace
 
 CCRConnector::CCRConnector()
     : ACE_Connector<CCRClientHandler, ACE_SOCK_Connector>(&privateReactor_, 0),
       cidCounter_(0),
       registry_(ACE_DEFAULT_MAP_SIZE, nullptr),
-      privateReactor_(nullptr, false),
+      privateReactor_(RequireReactorImplementation(), true),
       threadManager_(0, 1, 1, 25000),
       quitHandler_(&privateReactor_) {
   eventStorage_.Reserve(kReservedEvents);

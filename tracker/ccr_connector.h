@@ -24,6 +24,8 @@ namespace zamu {
 
 class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> {
  public:
+  // Throws std::bad_alloc when the process has no descriptor or memory left for the reactor;
+  // nothing is left behind then.
   CCRConnector();
   // Ends the network thread, closes every open connection without a CMD 2 and frees every
   // queued record. Host thread only.
@@ -33,7 +35,8 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
   CCRConnector& operator=(const CCRConnector&) = delete;
 
   // Connects synchronously, waiting at most 10 microseconds. 0 when the connection is open,
-  // -1 otherwise (then exactly one CMD 1 with CID 0 is queued).
+  // -1 otherwise: a failed attempt queues exactly one CMD 1 with CID 0; a connection that the
+  // reactor cannot take queues CMD 0, then CMD 2, with the id it used up.
   int OpenConnection(const ACE_INET_Addr& remote);
   // Starts a thread that runs the reactor's loop: the thread group id, or -1.
   int StartNetworkThread();

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -114,21 +113,53 @@ class DescriptorFiller {
   bool ok_ = false;
 };
 
-TEST_F(ConnectorTest, FailedReactorRegistrationQueuesCmd0ThenCmd2AndUsesTheId) {
-  // A handler's constructor makes ACE's process-wide reactor on first use; a reactor made past
-  // FD_SETSIZE aborts inside ACE, so make it while descriptors are still low.
-  ACE_Reactor::instance();
-  {
-    // The select reactor cannot watch a descriptor at or past FD_SETSIZE.
-    DescriptorFiller filler(FD_SETSIZE);
-    if (!filler.ok()) GTEST_SKIP() << "cannot raise the descriptor limit past FD_SETSIZE";
-    EXPECT_EQ(-1, connector_.OpenConnection(Loopback(server_.port())));
+// Sets the soft descriptor limit for its lifetime; ok() when the hard limit leaves room.
+class SoftDescriptorLimit {
+ public:
+  explicit SoftDescriptorLimit(rlim_t soft) {
+    if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0 || saved_.rlim_max < soft) return;
+    rlimit changed = saved_;
+    changed.rlim_cur = soft;
+    ok_ = ::setrlimit(RLIMIT_NOFILE, &changed) == 0;
   }
-  EXPECT_EQ((std::vector<Event>{Opened(1), Closed(1)}), PopAll(connector_));
-  EXPECT_EQ(0, connector_.ConnectionCount());
+  ~SoftDescriptorLimit() {
+    if (ok_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+// The lowest descriptor number not in use.
+int LowestFreeDescriptor() {
+  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  return fd;
+}
+
+TEST_F(ConnectorTest, FailedReactorRegistrationQueuesCmd0ThenCmd2AndUsesTheId) {
+  // A reactor has room for the descriptors the process could open when it was made; the host
+  // may raise its limit later, and a connection past that room cannot be registered.
+  const int room = LowestFreeDescriptor() + 32;
+  std::unique_ptr<CCRConnector> connector;
+  {
+    SoftDescriptorLimit low(static_cast<rlim_t>(room));
+    ASSERT_TRUE(low.ok());
+    connector = std::make_unique<CCRConnector>();
+  }
+  {
+    DescriptorFiller filler(room);
+    if (!filler.ok()) GTEST_SKIP() << "the hard descriptor limit leaves no room past " << room;
+    EXPECT_EQ(-1, connector->OpenConnection(Loopback(server_.port())));
+  }
+  EXPECT_EQ((std::vector<Event>{Opened(1), Closed(1)}), PopAll(*connector));
+  EXPECT_EQ(0, connector->ConnectionCount());
   ASSERT_TRUE(server_.WaitForConnections(1, kDeadline));
   EXPECT_TRUE(server_.WaitForPeerClose(0, kDeadline));
-  OpenExpecting(2);
+  ASSERT_EQ(0, connector->OpenConnection(Loopback(server_.port())));
+  EXPECT_EQ(std::vector<Event>{Opened(2)}, PopAll(*connector));
 }
 
 // A handler that closes on the network thread waits in its unbind while a walk holds it.
