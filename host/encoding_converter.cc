@@ -19,15 +19,17 @@ alignas(wchar_t) const char kEmptyText[sizeof(wchar_t)] = {};
 constexpr size_t kTerminatorRoom = sizeof(wchar_t);
 
 // glibc's iconv has no "char" but takes "" for the locale's narrow encoding. Encoding names are
-// case-insensitive for iconv, so "char" is too.
+// case-insensitive for iconv, so "char" is too, and it keeps any suffix ("char//IGNORE" is
+// "//IGNORE"). Answers the name as iconv takes it: `name` itself, or a part of it.
 const char* IconvName(const char* name) {
   static const char kNarrow[] = "char";
-  for (size_t i = 0;; ++i) {
+  for (size_t i = 0; i + 1 < sizeof kNarrow; ++i) {
     char c = name[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c != kNarrow[i]) return name;
-    if (c == '\0') return "";
   }
+  const char* rest = name + sizeof kNarrow - 1;
+  return rest[0] == '\0' || (rest[0] == '/' && rest[1] == '/') ? rest : name;
 }
 
 // Copies `name` into `field`; refuses (leaving it empty) a missing name or one that doesn't fit.
@@ -47,6 +49,8 @@ EncodingConverter::EncodingConverter()
     : descriptor_(nullptr),
       toCode_(),
       fromCode_(),
+      openedToCode_(),
+      openedFromCode_(),
       output_(const_cast<char*>(kEmptyText)),
       toRefused_(false),
       fromRefused_(false) {}
@@ -71,7 +75,11 @@ iconv_t EncodingConverter::OpenDescriptor() {
   if (toRefused_ || fromRefused_) return kIconvFailed;
   iconv_t opened = iconv_open(IconvName(toCode_), IconvName(fromCode_));
   // A failed open is not kept: the field holds an open descriptor or none.
-  if (opened != kIconvFailed) descriptor_ = opened;
+  if (opened == kIconvFailed) return opened;
+  descriptor_ = opened;
+  // The repairing path must convert between the same pair, whatever names are set later.
+  StoreName(IconvName(toCode_), openedToCode_);
+  StoreName(IconvName(fromCode_), openedFromCode_);
   return opened;
 }
 
@@ -88,14 +96,18 @@ void EncodingConverter::ConvertInto(const void* input, size_t length, int factor
   const size_t scale = static_cast<size_t>(factor);
   if (length > SIZE_MAX / scale) return;
   const size_t blockSize = length * scale;
-  if (blockSize <= kTerminatorRoom) return;  // no room for any character: the empty text
+  if (blockSize < kTerminatorRoom) return;  // no room for the widest terminator: the empty text
+  // A block of exactly that size keeps only half of it: a byte-order mark or a narrow text still
+  // fits the rest, and an encoding with four-byte units writes nothing there, so its whole block
+  // stays zero.
+  const size_t room = blockSize > kTerminatorRoom ? kTerminatorRoom : kTerminatorRoom / 2;
 
   char* block = new (std::nothrow) char[blockSize];
   if (block == nullptr) return;  // nothing may escape into the host; the empty text stays
   const size_t written =
-      ConvertLeniently(descriptor_, IconvName(toCode_), IconvName(fromCode_),
-                       static_cast<const char*>(input), length, block, blockSize - kTerminatorRoom);
-  std::memset(block + written, 0, kTerminatorRoom);
+      ConvertLeniently(descriptor_, openedToCode_, openedFromCode_, static_cast<const char*>(input),
+                       length, block, blockSize - room);
+  std::memset(block + written, 0, blockSize - written);
   output_ = block;
 }
 

@@ -22,8 +22,9 @@ class EncodingConverter {
   bool SetToCode(const char* name);
   bool SetFromCode(const char* name);
 
-  // Closes any open descriptor and opens one for the current names. Answers (iconv_t)-1 when
-  // the pair can't be opened; then none is open and conversions leave the empty text.
+  // Closes any open descriptor and opens one for the current names; conversions use that pair
+  // until the next open, whatever names are set meanwhile. Answers (iconv_t)-1 when the pair
+  // can't be opened; then none is open and conversions leave the empty text.
   iconv_t OpenDescriptor();
 
   // Drops any previous result, then converts `length` bytes (the input's terminator included)
@@ -47,6 +48,9 @@ class EncodingConverter {
   iconv_t descriptor_;  // nullptr while none is open
   char toCode_[kNameCapacity];
   char fromCode_[kNameCapacity];
+  // The pair the open descriptor was opened for, as iconv took the names.
+  char openedToCode_[kNameCapacity];
+  char openedFromCode_[kNameCapacity];
   char* output_;  // the shared empty text, or a block this converter owns
   bool toRefused_;
   bool fromRefused_;

@@ -3,20 +3,19 @@
 #include <utility>
 
 #include "host/moa_ids.h"
+#include "host/query_interface.h"
 
 namespace zamu {
 namespace {
 
 // Queries `source` for one service, calls one of its slots and releases it again. A service that
-// can't be had (failed query or null pointer) is never called, not even to be released.
+// can't be had (failed query or null pointer) is never called; a pointer that a failed query left
+// is only released.
 template <typename Service, typename... Params, typename... Args>
 MoaError CallService(IMoaUnknown* source, const MoaID& iid,
                      MoaError (ZAMU_CALL Service::*slot)(Params...), Args&&... args) {
-  if (source == nullptr) return kErrNoInterface;
   Service* service = nullptr;
-  if (source->QueryInterface(&iid, reinterpret_cast<void**>(&service)) != 0 || service == nullptr) {
-    return kErrNoInterface;
-  }
+  if (QueryInterfaceOrNull(source, iid, &service) != 0) return kErrNoInterface;
   const MoaError result = (service->*slot)(std::forward<Args>(args)...);
   service->Release();
   return result;

@@ -2,6 +2,7 @@
 
 #include "host/moa_ids.h"
 #include "host/moa_utils.h"
+#include "host/query_interface.h"
 #include "script/script_instance.h"
 
 namespace zamu {
@@ -23,15 +24,15 @@ MoaError CScript_IMoaMmXScript::Call(MethodCall* call) {
   if (call == nullptr || call->selector != kHandlerNew) return 0;
 
   IMoaMmXValue* value = nullptr;
-  MoaError queried = QueryInterface(&kIID_IMoaMmXValue, reinterpret_cast<void**>(&value));
-  if (queried != 0 || value == nullptr) {
+  const MoaError queried = QueryInterfaceOrNull(this, kIID_IMoaMmXValue, &value);
+  if (queried != 0) {
     // No object to answer with: the result stays as it was. The instance's own adapter may not
     // exist, so the argument goes back through one made for this call.
     HostObjectHeader* header = HostObjectHeaderOf(owner());
     MoaUtils adapter;
     adapter.Attach(header->callback, header->allocator);
     ReleaseFirstArgument(&adapter, *call);
-    return queried != 0 ? queried : kErrNoInterface;
+    return queried;
   }
 
   MoaUtils* adapter = ScriptInstanceOf(owner())->adapter;

@@ -6,6 +6,7 @@
 
 #include "host/moa_ids.h"
 #include "host/moa_utils.h"
+#include "host/query_interface.h"
 #include "tracker/ccr_connector.h"
 
 namespace zamu {
@@ -43,10 +44,10 @@ MoaError InitScriptInstance(ScriptInstance* instance) noexcept {
 
   instance->connector = MakeOrNull<CCRConnector>();
 
-  header.callback->QueryInterface(&kIID_HostNotificationService,
-                                  reinterpret_cast<void**>(&instance->notificationService));
-  HostObjectUnknown(instance)->QueryInterface(
-      &kIID_IMoaNotificationClient, reinterpret_cast<void**>(&instance->notificationClient));
+  QueryInterfaceOrNull(header.callback, kIID_HostNotificationService,
+                       &instance->notificationService);
+  QueryInterfaceOrNull(HostObjectUnknown(instance), kIID_IMoaNotificationClient,
+                       &instance->notificationClient);
   if (instance->notificationService != nullptr && instance->notificationClient != nullptr) {
     instance->notificationService->Subscribe(instance->notificationClient, &kNotifyIdle, 0,
                                              instance);

@@ -291,6 +291,9 @@ void Host::SetServiceAvailable(const MoaID& serviceId, bool available) {
   state_->callback.SetAvailable(serviceId, available);
 }
 void Host::FailCreateInstance(MoaError code) { state_->callback.FailCreateInstance(code); }
+void Host::SetObjectQueryAnswer(const MoaID& iid, QueryAnswer answer) {
+  state_->objects.SetQueryAnswer(iid, answer);
+}
 std::vector<SlotCall> Host::SlotCalls() const { return state_->slotLog.calls(); }
 
 // ---- GuidValue ------------------------------------------------------------------------------

@@ -186,6 +186,11 @@ class Host {
   void SetServiceAvailable(const MoaID& serviceId, bool available);
   // CreateInstance answers `code` with a null pointer; 0 restores normal creation.
   void FailCreateInstance(MoaError code);
+  // How host objects of module classes answer a query for `iid` from now on: as usual, refused
+  // (kErrNoInterface, null), or failed with kErrNoInterface while the interface is still handed
+  // out with a reference, as a careless host might.
+  enum class QueryAnswer { kNormal, kRefuse, kFailWithInterface };
+  void SetObjectQueryAnswer(const MoaID& iid, QueryAnswer answer);
   // Calls of services A to G, in order; every such slot answers 0.
   std::vector<SlotCall> SlotCalls() const;
 

@@ -33,10 +33,28 @@ static_assert(sizeof(ObjectFace) == sizeof(void*), "the face is word 0 only");
 
 }  // namespace
 
+void QueryAnswers::Set(const MoaID& iid, Host::QueryAnswer answer) {
+  for (auto& [id, kept] : answers_) {
+    if (SameId(id, iid)) {
+      kept = answer;
+      return;
+    }
+  }
+  answers_.emplace_back(iid, answer);
+}
+
+Host::QueryAnswer QueryAnswers::For(const MoaID& iid) const {
+  for (const auto& [id, answer] : answers_) {
+    if (SameId(id, iid)) return answer;
+  }
+  return Host::QueryAnswer::kNormal;
+}
+
 HostObject::HostObject(const ClassForm& form, HostCallback* callback, HostAllocator* allocator,
-                       FaultLog* faults)
+                       FaultLog* faults, const QueryAnswers* answers)
     : form_(form),
       faults_(faults),
+      answers_(answers),
       blockSize_(std::max<size_t>(form.instanceSize, sizeof(HostObjectHeader))) {
   block_ = std::calloc(blockSize_, 1);
   if (block_ == nullptr) throw std::bad_alloc();
@@ -68,6 +86,13 @@ MoaError HostObject::Query(const MoaID* iid, void** out) {
     faults_->Record("query on a host object after its last release");
     return kErrNoInterface;
   }
+  const Host::QueryAnswer answer = answers_->For(*iid);
+  if (answer == Host::QueryAnswer::kRefuse) return kErrNoInterface;
+  const MoaError code = Find(iid, out);
+  return answer == Host::QueryAnswer::kFailWithInterface ? kErrNoInterface : code;
+}
+
+MoaError HostObject::Find(const MoaID* iid, void** out) {
   for (const auto& [id, object] : interfaces_) {
     if (SameId(id, *iid)) {
       static_cast<IMoaUnknown*>(object)->AddRef();
@@ -121,7 +146,7 @@ HostObjectTable::HostObjectTable(HostCallback* callback, HostAllocator* allocato
     : callback_(callback), allocator_(allocator), faults_(faults) {}
 
 HostObject* HostObjectTable::Make(const ClassForm& form, MoaError* error) {
-  objects_.push_back(std::make_unique<HostObject>(form, callback_, allocator_, faults_));
+  objects_.push_back(std::make_unique<HostObject>(form, callback_, allocator_, faults_, &answers_));
   HostObject* object = objects_.back().get();
   *error = object->Init();
   return *error == 0 ? object : nullptr;

@@ -22,10 +22,20 @@
 namespace zamu {
 namespace stage {
 
+// The answers that queries for some interface ids get instead of the usual one.
+class QueryAnswers {
+ public:
+  void Set(const MoaID& iid, Host::QueryAnswer answer);
+  Host::QueryAnswer For(const MoaID& iid) const;
+
+ private:
+  std::vector<std::pair<MoaID, Host::QueryAnswer>> answers_;
+};
+
 class HostObject {
  public:
   HostObject(const ClassForm& form, HostCallback* callback, HostAllocator* allocator,
-             FaultLog* faults);
+             FaultLog* faults, const QueryAnswers* answers);
   ~HostObject();
   HostObject(const HostObject&) = delete;
   HostObject& operator=(const HostObject&) = delete;
@@ -47,8 +57,12 @@ class HostObject {
   void ForgetInterface(const void* interfaceObject);
 
  private:
+  // The interface for `iid`: the kept one, or a new one from the module. Query's usual answer.
+  MoaError Find(const MoaID* iid, void** out);
+
   ClassForm form_;
   FaultLog* faults_;
+  const QueryAnswers* answers_;
   void* block_;
   size_t blockSize_;
   int32_t refs_ = 1;
@@ -63,6 +77,7 @@ class HostObjectTable {
   HostObject* Make(const ClassForm& form, MoaError* error);
   const HostObject* Find(const void* block) const;
   void ForgetInterface(const void* interfaceObject);
+  void SetQueryAnswer(const MoaID& iid, Host::QueryAnswer answer) { answers_.Set(iid, answer); }
   size_t Live(const void* owner) const;  // owner null: every module
   size_t Live() const { return Live(nullptr); }
 
@@ -70,6 +85,7 @@ class HostObjectTable {
   HostCallback* callback_;
   HostAllocator* allocator_;
   FaultLog* faults_;
+  QueryAnswers answers_;
   std::deque<std::unique_ptr<HostObject>> objects_;
 };
 

@@ -140,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The "?" goes out in the initial shift state of a stateful target.
         ConversionCase{"StatefulTargetShiftsBackBeforeQuestionMark", "C", "UTF-8", "ISO-2022-JP",
                        Narrow("\xE6\x97\xA5\xC3\xA9"), "\x1B$BF|\x1B(B?", 1},
+        // "char" keeps a suffix that follows it.
+        ConversionCase{"NarrowTargetWithSuffix", "C", "UTF-8", "char//IGNORE", Narrow("ok"), "ok",
+                       1},
+        ConversionCase{"NarrowSourceWithSuffix", "C", "CHAR//TRANSLIT", "UTF-8", Narrow("ok"), "ok",
+                       1},
+        // One input byte makes a four-byte block: still converted, byte-order mark included.
+        ConversionCase{"OneByteIntoByteOrderMark", "C", "char", "UTF-16", Narrow(""), "\xFF\xFE",
+                       2},
+        ConversionCase{"OneByteWithoutTerminator", "C", "UTF-8", "char", std::string("a"), "a", 1},
+        ConversionCase{"OneByteIntoFourByteUnits", "C", "char", "UTF-32", Narrow(""), "", 4},
         // A repaired byte brings no second byte-order mark.
         ConversionCase{"RepairInsideTextWithByteOrderMark", "C", "char", "UTF-16",
                        Narrow("a\xFF"
@@ -257,6 +267,24 @@ TEST(EncodingConverterTest, ResetOutputFreesTheBlockOnce) {
   EXPECT_EQ(spy.Events(SpyEvent::kFree).size(), 1u);
 }
 
+// Names set after the open change nothing until the next open, also for a text that needs the
+// repairing path.
+TEST(EncodingConverterTest, ConvertsWithTheOpenedPairWhateverNamesAreSetLater) {
+  struct Text {
+    std::string input;
+    std::string expected;
+  };
+  for (const Text& text : {Text{Narrow("a\xC3\xA9"), "a\xE9"}, Text{Narrow("a\xFF"), "a\xFF"}}) {
+    SCOPED_TRACE(Hex(text.input));
+    EncodingConverter converter;
+    Prepare(converter, "UTF-8", "ISO-8859-1");
+    ASSERT_TRUE(converter.SetFromCode("ISO-8859-1"));
+    ASSERT_TRUE(converter.SetToCode("UTF-16LE"));
+    converter.Convert(text.input.data(), text.input.size(), 4);
+    EXPECT_EQ(Hex(TextOf(converter.Output(), 1)), Hex(text.expected));
+  }
+}
+
 TEST(EncodingConverterTest, FailedAllocationLeavesTheEmptyText) {
   ConverterSpy spy;
   {
@@ -276,7 +304,7 @@ TEST(EncodingConverterTest, UnusableSizesLeaveTheEmptyTextWithoutReadingTheInput
     int factor;
   };
   for (Sizes sizes :
-       {Sizes{4, 0}, Sizes{4, -4}, Sizes{SIZE_MAX, 4}, Sizes{SIZE_MAX / 2 + 1, 2}, Sizes{1, 4}}) {
+       {Sizes{4, 0}, Sizes{4, -4}, Sizes{SIZE_MAX, 4}, Sizes{SIZE_MAX / 2 + 1, 2}, Sizes{1, 3}}) {
     SCOPED_TRACE(sizes.length);
     ConverterSpy spy;
     EncodingConverter converter;

@@ -114,7 +114,7 @@ enum class QueryMode {
   kGive,             // success, the service with a new reference
   kRefuse,           // failure, null
   kSucceedWithNull,  // success, but null
-  kFailWithPointer,  // failure, yet the service's pointer is written
+  kFailWithPointer,  // failure, yet the service's pointer is written, with a reference
 };
 
 // An object that hands out services by id: the host callback, or the object given to service F.
@@ -145,6 +145,7 @@ class FakeServiceSource : public Fake<Interface> {
       case QueryMode::kSucceedWithNull:
         return 0;
       case QueryMode::kFailWithPointer:
+        if (service.recorder != nullptr) service.recorder->Grant();
         *out = service.interface;
         return kErrNoSuchInterface;
     }

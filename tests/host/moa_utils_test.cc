@@ -313,14 +313,19 @@ TEST_P(AdapterCaseTest, CallsOneSlotAndReleasesTheServiceOnSuccessAndFailure) {
 
 TEST_P(AdapterCaseTest, CallsNothingThroughAServiceThatCantBeHad) {
   const Case& c = GetParam();
+  Recorder* service = ServiceNamed(host_, c.service);
+  ASSERT_NE(service, nullptr);
   for (QueryMode mode :
        {QueryMode::kRefuse, QueryMode::kSucceedWithNull, QueryMode::kFailWithPointer}) {
     SCOPED_TRACE(static_cast<int>(mode));
     host_.log.Clear();
     SetQueryMode(mode);
     EXPECT_EQ(c.call(utils_, object(), args_), kErrNoInterface);
-    const std::vector<Call> expected = {{c.source, 0, {}, c.service}};
+    std::vector<Call> expected = {{c.source, 0, {}, c.service}};
+    // A pointer left by a failed query carries a reference: it is released, and only that.
+    if (mode == QueryMode::kFailWithPointer) expected.push_back({c.service, 2, {}, ""});
     EXPECT_EQ(host_.log.calls(), expected);
+    EXPECT_EQ(service->references(), 1u);
   }
 }
 

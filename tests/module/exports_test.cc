@@ -270,5 +270,22 @@ TEST_F(XScriptCallTest, NewWithoutAValueInterfaceAnswersTheFailureAndLeavesTheRe
   EXPECT_FALSE(host_.IsLive(args[0]));  // the argument is still the call's to release
 }
 
+// A host that answers the query for the value interface with a failure: whether it hands out
+// the interface anyway or not, the call answers the failure, and the object it made is gone.
+TEST_F(XScriptCallTest, NewWithAFailedQueryLeavesNoObjectBehind) {
+  for (stage::Host::QueryAnswer answer :
+       {stage::Host::QueryAnswer::kRefuse, stage::Host::QueryAnswer::kFailWithInterface}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    const size_t objects = module_->LiveObjects();
+    host_.SetObjectQueryAnswer(kIID_IMoaMmXValue, answer);
+    MoaError error = 0;
+    HostValue object = module_->New(&error);
+    host_.SetObjectQueryAnswer(kIID_IMoaMmXValue, stage::Host::QueryAnswer::kNormal);
+    EXPECT_EQ(error, kErrNoInterface);
+    EXPECT_EQ(host_.KindOf(object), stage::ValueKind::kVoid);
+    EXPECT_EQ(module_->LiveObjects(), objects);
+  }
+}
+
 }  // namespace
 }  // namespace zamu

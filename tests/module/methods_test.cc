@@ -84,6 +84,18 @@ TEST_F(MethodsTest, DirectorCodeGovernsTheTextsHandedOut) {
   EXPECT_EQ(ReadPrinted(object_, "DirectorCode"), "\"ISO-8859-1\"");
 }
 
+// The narrow encoding with a suffix is an encoding like any other: it reads back, and it can be
+// left again.
+TEST_F(MethodsTest, NarrowDirectorCodeWithASuffixReadsBackAndCanBeLeft) {
+  for (const char* code : {"char//IGNORE", "CHAR//TRANSLIT"}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(host_.WriteProperty(object_, "DirectorCode", host_.String(code)), 0);
+    EXPECT_EQ(ReadPrinted(object_, "DirectorCode"), std::string("\"") + code + "\"");
+    ASSERT_EQ(host_.WriteProperty(object_, "DirectorCode", host_.String("UTF-8")), 0);
+    EXPECT_EQ(ReadPrinted(object_, "DirectorCode"), "\"UTF-8\"");
+  }
+}
+
 TEST_F(MethodsTest, GetAtReadsThePropertyNamedByAString) {
   MoaError answer = -1;
   EXPECT_EQ(CallPrinted(object_, "GetAt", {host_.String("DirectorCode")}, &answer),
