@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libace-dev libedit-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang-14 libclang-rt-14-dev valgrind)
+# OSC for zamu-tracker tuio; Python's binding sends its tests an encoder of its own.
+packages+=(liblo-dev python3-liblo)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,8 @@ Usage:
                      [--fault KIND [--good-frames K]] [--drip]
   zamu-tracker record HOST:PORT FILE [--seconds S] [--frames N]
   zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S]
+  zamu-tracker tuio [--listen [tcp:][ADDR:]PORT]... [--port P] [--bind ADDR]
+                    [--profile 2Dcur|2Dobj|2Dblb|all] [--timeout S] [-v]
   zamu-tracker --help | --version
 
 serve: synthetic blobs that glide over the unit square (x and y in 0..1, dx and dy in units
@@ -52,6 +55,21 @@ replay: serves FILE to every client at its recorded pace, then closes the connec
   --speed X        play X times as fast (default 1)
   --loop           start over after the last frame instead of closing
   --port, --bind, --seconds as for serve
+
+tuio: a bridge from TUIO 1.1 trackers. Takes TUIO in on each --listen port and serves every
+source (a listen port, and within it each sender's source name) as frames on a TCP port of its
+own, to any number of clients: the first listen port's on P, the next one's on P+1 and so on;
+source names found later take the ports after those. It prints each mapping as it makes it.
+A frame goes out when a bundle's fseq closes it, with every alive entity (id: session id; x, y:
+position; dx, dy: velocity; accel: motion acceleration), at most the 255 lowest ids.
+  --listen SPEC    PORT or ADDR:PORT for UDP (default 127.0.0.1:3333), tcp:[ADDR:]PORT for
+                   TUIO over TCP (each packet after its 4-byte big-endian length); repeatable
+  --port P         the first source's frame port (default 7000); 0: each takes a free one
+  --bind ADDR      IPv4 address the frame ports listen on (default 127.0.0.1)
+  --profile NAME   the TUIO profile served: 2Dcur (the default), 2Dobj, 2Dblb, or all of
+                   them in one frame
+  --timeout S      a source silent for S seconds gets one empty frame (default 2)
+  -v, --verbose    report clients, senders and bad packets on stderr, and totals at the end
 
 serve and replay print "listening on ADDR:PORT" on stdout once they listen, and stop cleanly
 on Ctrl-C (SIGINT) or SIGTERM.
@@ -246,6 +264,43 @@ bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::
   return true;
 }
 
+bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::string* error) {
+  auto verbose = std::remove(args.begin(), args.end(), "-v");
+  tuio->verbose = verbose != args.end();
+  args.erase(verbose, args.end());
+  long long firstPort = tuio->port;
+  OptionTable table;
+  table.Value("--listen", [tuio](const std::string& text, std::string* error) {
+    ListenSpec spec;
+    if (!ParseListenSpec(text, &spec, error)) return false;
+    tuio->listens.push_back(spec);
+    return true;
+  });
+  table.Value("--port", Whole("--port", 0, 65535, &firstPort));
+  table.Value("--bind", BindAddress(&tuio->bindAddress));
+  table.Value("--profile", [tuio](const std::string& text, std::string* error) {
+    if (ParseTuioProfiles(text, &tuio->profiles)) return true;
+    *error = "unknown profile '" + text + "'; the profiles are 2Dcur, 2Dobj, 2Dblb, all";
+    return false;
+  });
+  table.Value("--timeout", Positive("--timeout", kMaxSeconds, &tuio->timeout));
+  table.Flag("--verbose", &tuio->verbose);
+  std::vector<std::string> positionals;
+  if (!table.Parse(args, &positionals, error)) return false;
+  if (!positionals.empty()) {
+    *error = "tuio takes no argument '" + positionals[0] + "'";
+    return false;
+  }
+  size_t sources = std::max<size_t>(tuio->listens.size(), 1);
+  if (firstPort != 0 && firstPort + static_cast<long long>(sources) - 1 > 65535) {
+    *error = "--port " + std::to_string(firstPort) + " leaves no room for " +
+             std::to_string(sources) + " frame ports";
+    return false;
+  }
+  tuio->port = static_cast<uint16_t>(firstPort);
+  return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
@@ -279,8 +334,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
   } else if (command == "replay") {
     out->command = Command::kReplay;
     ok = ParseReplay(rest, &out->replay, &detail);
+  } else if (command == "tuio") {
+    out->command = Command::kTuio;
+    ok = ParseTuio(rest, &out->tuio, &detail);
   } else {
-    *error = "unknown command '" + command + "'; the commands are serve, record, replay";
+    *error = "unknown command '" + command + "'; the commands are serve, record, replay, tuio";
     return false;
   }
   if (!ok) *error = command + ": " + detail;

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/tuio_bridge/tuio_bridge.h"
 #include "tools/zamu-tracker/recorder.h"
 #include "tools/zamu-tracker/synthetic_tracker.h"
 
 namespace zamu {
 
-enum class Command { kHelp, kVersion, kServe, kRecord, kReplay };
+enum class Command { kHelp, kVersion, kServe, kRecord, kReplay, kTuio };
 
 struct ServeArgs {
   SyntheticTrackerOptions tracker;
@@ -31,6 +32,7 @@ struct CommandLine {
   ServeArgs serve;
   RecordOptions record;
   ReplayArgs replay;
+  TuioBridgeOptions tuio;
 };
 
 // Parses the arguments that follow the program name. False, with a message for the user in

@@ -82,6 +82,8 @@ int Run(int argc, char** argv) {
       return RunRecord(line.record, StopSignalFd());
     case Command::kReplay:
       return RunReplay(line.replay);
+    case Command::kTuio:
+      return RunTuioBridge(line.tuio, StopSignalFd());
     case Command::kHelp:
     case Command::kVersion:
       break;

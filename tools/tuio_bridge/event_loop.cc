@@ -1,0 +1,56 @@
+#include "tools/tuio_bridge/event_loop.h"
+
+#include <sys/epoll.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zamu {
+
+bool EventLoop::Init(std::string* error) {
+  epoll_.Reset(::epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll_.valid()) *error = std::string("epoll: ") + std::strerror(errno);
+  return epoll_.valid();
+}
+
+bool EventLoop::Add(int fd, uint32_t events, ReadyHandler* handler) {
+  // A key rather than the handler's address goes to the kernel, so that readiness reported for
+  // a socket removed earlier in the same batch finds nothing.
+  uint64_t key = nextKey_++;
+  epoll_event event{};
+  event.events = events;
+  event.data.u64 = key;
+  if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event) != 0) return false;
+  byFd_[fd] = {key, handler};
+  fdByKey_[key] = fd;
+  return true;
+}
+
+void EventLoop::Modify(int fd, uint32_t events) {
+  auto it = byFd_.find(fd);
+  if (it == byFd_.end()) return;
+  epoll_event event{};
+  event.events = events;
+  event.data.u64 = it->second.key;
+  ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &event);
+}
+
+void EventLoop::Remove(int fd) {
+  auto it = byFd_.find(fd);
+  if (it == byFd_.end()) return;
+  ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+  fdByKey_.erase(it->second.key);
+  byFd_.erase(it);
+}
+
+void EventLoop::RunOnce(int timeoutMs) {
+  epoll_event events[64];
+  int n = ::epoll_wait(epoll_.get(), events, 64, timeoutMs);
+  for (int i = 0; i < n; ++i) {
+    auto key = fdByKey_.find(events[i].data.u64);
+    if (key == fdByKey_.end()) continue;
+    byFd_[key->second].handler->OnReady(events[i].events);
+  }
+}
+
+}  // namespace zamu

@@ -1,0 +1,46 @@
+#include "tools/tuio_bridge/listen_spec.h"
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zamu {
+
+bool ParseListenSpec(const std::string& text, ListenSpec* out, std::string* error) {
+  ListenSpec spec;
+  std::string rest = text;
+  if (rest.compare(0, 4, "tcp:") == 0) {
+    spec.transport = ListenSpec::Transport::kTcp;
+    rest = rest.substr(4);
+  } else if (rest.compare(0, 4, "udp:") == 0) {
+    rest = rest.substr(4);
+  }
+  size_t colon = rest.rfind(':');
+  std::string port = colon == std::string::npos ? rest : rest.substr(colon + 1);
+  if (colon != std::string::npos) {
+    spec.address = rest.substr(0, colon);
+    in_addr addr;
+    if (::inet_pton(AF_INET, spec.address.c_str(), &addr) != 1) {
+      *error = "--listen needs a numeric IPv4 address such as 0.0.0.0, not '" + spec.address + "'";
+      return false;
+    }
+  }
+  char* end = nullptr;
+  errno = 0;
+  long value = port.empty() ? -1 : std::strtol(port.c_str(), &end, 10);
+  if (port.empty() || errno != 0 || *end != '\0' || value < 0 || value > 65535) {
+    *error = "--listen needs [tcp:][ADDR:]PORT with a port from 0 to 65535, not '" + text + "'";
+    return false;
+  }
+  spec.port = static_cast<uint16_t>(value);
+  *out = spec;
+  return true;
+}
+
+std::string Describe(const ListenSpec& spec, uint16_t boundPort) {
+  return std::string(spec.transport == ListenSpec::Transport::kTcp ? "tcp " : "udp ") +
+         spec.address + ":" + std::to_string(boundPort);
+}
+
+}  // namespace zamu

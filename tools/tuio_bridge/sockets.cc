@@ -1,0 +1,41 @@
+#include "tools/tuio_bridge/sockets.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zamu {
+
+UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, std::string* error) {
+  const std::string where =
+      (type == SOCK_DGRAM ? "udp " : "tcp ") + address + ":" + std::to_string(*port) + ": ";
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(*port);
+  if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+    *error = where + "not an IPv4 address";
+    return UniqueFd();
+  }
+  UniqueFd fd(::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  int on = 1;
+  if (type == SOCK_STREAM) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  socklen_t len = sizeof addr;
+  if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      (type == SOCK_STREAM && ::listen(fd.get(), SOMAXCONN) != 0) ||
+      ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    *error = where + std::strerror(errno);
+    return UniqueFd();
+  }
+  if (type == SOCK_DGRAM) {
+    // Room for bursts while the thread is busy with a frame: a tracker does not resend.
+    int size = 4 << 20;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  *port = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace zamu

@@ -1,0 +1,18 @@
+// Non-blocking IPv4 sockets for the bridge: listeners and UDP receivers, bound with their port.
+#ifndef ZAMU_TOOLS_TUIO_BRIDGE_SOCKETS_H_
+#define ZAMU_TOOLS_TUIO_BRIDGE_SOCKETS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "tools/zamu-tracker/unique_fd.h"
+
+namespace zamu {
+
+// A bound socket of `type` (SOCK_STREAM listening, or SOCK_DGRAM); *port is the bound port
+// (the one the system chose for port 0). Invalid, with *error, on failure.
+UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, std::string* error);
+
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_TUIO_BRIDGE_SOCKETS_H_

@@ -1,0 +1,233 @@
+#include "tools/tuio_bridge/tuio_bridge.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "tools/tracker_server/frame_builder.h"
+
+namespace zamu {
+namespace {
+
+// Source names a listen port may bring before further names are refused: each one holds a
+// TCP port, so a sender must not be able to take them without bound.
+constexpr size_t kMaxSourcesPerInput = 16;
+
+// Verbose reports of each kind of bad packet: the first ten, then at every power of ten.
+bool WorthReporting(uint64_t count) {
+  if (count <= 10) return true;
+  while (count % 10 == 0) count /= 10;
+  return count == 1;
+}
+
+class StopHandler : public ReadyHandler {
+ public:
+  void OnReady(uint32_t) override { stopped = true; }
+  bool stopped = false;
+};
+
+}  // namespace
+
+struct TuioBridge::Source {
+  std::optional<std::string> name;  // unset until the first packet of the listen port's first
+  TuioSourceState state;
+  std::unique_ptr<FrameFanout> fanout;
+  Clock::time_point lastHeard;
+  bool quiet = true;  // nothing since the start or since the last time-out
+  bool warnedCap = false;
+};
+
+struct TuioBridge::Input {
+  std::unique_ptr<TuioInput> input;
+  std::vector<std::unique_ptr<Source>> sources;
+  uint64_t packets = 0, frames = 0, late = 0;
+  std::array<uint64_t, kBadPacketKinds> bad{};
+};
+
+TuioBridge::TuioBridge(TuioBridgeOptions options, std::ostream& out, std::ostream& log)
+    : options_(std::move(options)), out_(out), log_(log), decoder_(options_.profiles) {}
+
+TuioBridge::~TuioBridge() = default;
+
+std::unique_ptr<TuioBridge::Source> TuioBridge::MakeSource(const std::string& what,
+                                                           std::string* error) {
+  auto source = std::make_unique<Source>();
+  source->fanout =
+      std::make_unique<FrameFanout>(&loop_, [this](const std::string& text) { Note(text); });
+  uint16_t port = 0;
+  if (nextPort_ != 0) {
+    if (nextPort_ > 65535) {
+      *error = what + ": no port left above 65535";
+      return nullptr;
+    }
+    port = static_cast<uint16_t>(nextPort_++);
+  }
+  if (!source->fanout->Listen(options_.bindAddress, port, error)) return nullptr;
+  out_ << what << " -> " << source->fanout->address() << std::endl;
+  return source;
+}
+
+bool TuioBridge::Start(std::string* error) {
+  if (!loop_.Init(error) || !decoder_.Init(error)) return false;
+  std::vector<ListenSpec> listens = options_.listens;
+  if (listens.empty()) listens.push_back(ListenSpec());
+  nextPort_ = options_.port;
+  for (const ListenSpec& spec : listens) {
+    auto input = std::make_unique<Input>();
+    Input* raw = input.get();
+    PacketSink sink;
+    sink.packet = [this, raw](char* data, size_t size) { OnPacket(raw, data, size); };
+    sink.garbage = [this, raw] { CountBad(raw, BadPacket::kNotOsc); };
+    sink.note = [this](const std::string& text) { Note(text); };
+    input->input = std::make_unique<TuioInput>(&loop_, spec, std::move(sink));
+    if (!input->input->Open(error)) return false;
+    inputs_.push_back(std::move(input));
+  }
+  // Every listen port's first source has its port from the start, so that clients can connect
+  // before the tracker sends anything; sources found later take the ports after these.
+  for (auto& input : inputs_) {
+    auto source = MakeSource(input->input->Describe(), error);
+    if (source == nullptr) return false;
+    input->sources.push_back(std::move(source));
+  }
+  return true;
+}
+
+void TuioBridge::Run(int stopFd) {
+  StopHandler stop;
+  loop_.Add(stopFd, EPOLLIN, &stop);
+  while (!stop.stopped) {
+    loop_.RunOnce(MillisecondsToNextExpiry());
+    ExpireQuietSources();
+  }
+  loop_.Remove(stopFd);
+  if (options_.verbose) PrintSummary();
+}
+
+TuioBridge::Source* TuioBridge::SourceFor(Input* input, const std::string& name) {
+  for (auto& source : input->sources) {
+    if (source->name && *source->name == name) return source.get();
+  }
+  Source* first = input->sources.front().get();
+  if (!first->name) {
+    first->name = name;
+    if (!name.empty()) {
+      Note("source \"" + name + "\" of " + input->input->Describe() + " is on " +
+           first->fanout->address());
+    }
+    return first;
+  }
+  if (input->sources.size() >= kMaxSourcesPerInput) return nullptr;
+  std::string error;
+  auto source = MakeSource(input->input->Describe() + " source \"" + name + "\"", &error);
+  if (source == nullptr) {
+    log_ << "zamu-tracker: " << error << std::endl;
+    return nullptr;
+  }
+  source->name = name;
+  input->sources.push_back(std::move(source));
+  return input->sources.back().get();
+}
+
+void TuioBridge::OnPacket(Input* input, char* data, size_t size) {
+  TuioPacket packet;
+  BadPacket why;
+  if (!decoder_.Decode(data, size, &packet, &why)) return CountBad(input, why);
+  if (std::none_of(packet.profiles.begin(), packet.profiles.end(),
+                   [](const TuioProfileUpdate& u) { return u.present; })) {
+    return;  // nothing of the profiles served
+  }
+  Source* source = SourceFor(input, packet.source.value_or(""));
+  if (source == nullptr) return CountBad(input, BadPacket::kTooManySources);
+  ++input->packets;
+  source->lastHeard = Clock::now();
+  source->quiet = false;
+  TuioFrameResult result = source->state.Apply(packet, &frame_);
+  if (result.late) ++input->late;
+  if (!result.due) return;
+  if (result.capped && !source->warnedCap) {
+    source->warnedCap = true;
+    log_ << "zamu-tracker: warning: more than 255 entities alive on " << source->fanout->address()
+         << "; its frames carry the 255 lowest session ids" << std::endl;
+  }
+  ++input->frames;
+  source->fanout->Send(EncodeFrame(frame_));
+}
+
+void TuioBridge::CountBad(Input* input, BadPacket why) {
+  uint64_t count = ++input->bad[static_cast<int>(why)];
+  if (options_.verbose && WorthReporting(count)) {
+    log_ << "zamu-tracker: " << input->input->Describe() << ": bad packet (" << BadPacketText(why)
+         << "), " << count << " so far" << std::endl;
+  }
+}
+
+int TuioBridge::MillisecondsToNextExpiry() const {
+  std::optional<Clock::time_point> next;
+  const auto timeout =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.timeout));
+  for (const auto& input : inputs_) {
+    for (const auto& source : input->sources) {
+      if (source->quiet) continue;
+      auto due = source->lastHeard + timeout;
+      if (!next || due < *next) next = due;
+    }
+  }
+  if (!next) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+}
+
+void TuioBridge::ExpireQuietSources() {
+  const auto now = Clock::now();
+  const auto timeout =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.timeout));
+  for (auto& input : inputs_) {
+    for (auto& source : input->sources) {
+      if (source->quiet || now < source->lastHeard + timeout) continue;
+      // All blobs gone, once; the sender may have restarted, so its frame count starts anew.
+      source->quiet = true;
+      source->state.Reset();
+      source->fanout->Send(EncodeFrame({}));
+      std::ostringstream text;
+      text << "no TUIO for " << source->fanout->address() << " in " << options_.timeout
+           << " s: sent an empty frame";
+      Note(text.str());
+    }
+  }
+}
+
+void TuioBridge::Note(const std::string& text) {
+  if (options_.verbose) log_ << "zamu-tracker: " << text << std::endl;
+}
+
+void TuioBridge::PrintSummary() {
+  for (const auto& input : inputs_) {
+    log_ << "zamu-tracker: " << input->input->Describe() << ": " << input->packets << " packets, "
+         << input->frames << " frames, " << input->late << " late";
+    for (int i = 0; i < kBadPacketKinds; ++i) {
+      if (input->bad[i] != 0) {
+        log_ << ", " << input->bad[i] << " bad (" << BadPacketText(static_cast<BadPacket>(i))
+             << ")";
+      }
+    }
+    log_ << std::endl;
+  }
+}
+
+int RunTuioBridge(const TuioBridgeOptions& options, int stopFd) {
+  TuioBridge bridge(options, std::cout, std::cerr);
+  std::string error;
+  if (!bridge.Start(&error)) {
+    std::cerr << "zamu-tracker: " << error << std::endl;
+    return 1;
+  }
+  bridge.Run(stopFd);
+  return 0;
+}
+
+}  // namespace zamu

@@ -1,0 +1,77 @@
+// zamu-tracker tuio: takes TUIO 1.1 in on UDP or TCP ports and serves every source as a stream
+// of tracker frames on a TCP port of its own, to any number of clients.
+#ifndef ZAMU_TOOLS_TUIO_BRIDGE_TUIO_BRIDGE_H_
+#define ZAMU_TOOLS_TUIO_BRIDGE_TUIO_BRIDGE_H_
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/tuio_bridge/event_loop.h"
+#include "tools/tuio_bridge/frame_fanout.h"
+#include "tools/tuio_bridge/listen_spec.h"
+#include "tools/tuio_bridge/tuio_decoder.h"
+#include "tools/tuio_bridge/tuio_input.h"
+#include "tools/tuio_bridge/tuio_profile.h"
+#include "tools/tuio_bridge/tuio_source_state.h"
+
+namespace zamu {
+
+struct TuioBridgeOptions {
+  std::vector<ListenSpec> listens;        // none given: UDP on 127.0.0.1:3333
+  std::string bindAddress = "127.0.0.1";  // where the frame servers listen
+  uint16_t port = 7000;                   // the first source's; 0: each takes a free one
+  TuioProfileSet profiles = TuioProfileSet::Only(TuioProfile::k2Dcur);
+  double timeout = 2;  // seconds of silence before the empty frame
+  bool verbose = false;
+};
+
+class TuioBridge {
+ public:
+  // The mapping of sources to ports goes to `out`; warnings and the verbose log to `log`.
+  TuioBridge(TuioBridgeOptions options, std::ostream& out, std::ostream& log);
+  ~TuioBridge();
+
+  TuioBridge(const TuioBridge&) = delete;
+  TuioBridge& operator=(const TuioBridge&) = delete;
+
+  // Opens every listen port and every listen port's first frame server, and prints the mapping.
+  bool Start(std::string* error);
+  // Runs until stopFd turns readable. With verbose on, prints what each port took in.
+  void Run(int stopFd);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Source;
+  struct Input;
+
+  void OnPacket(Input* input, char* data, size_t size);
+  void CountBad(Input* input, BadPacket why);
+  Source* SourceFor(Input* input, const std::string& name);
+  std::unique_ptr<Source> MakeSource(const std::string& what, std::string* error);
+  void ExpireQuietSources();
+  int MillisecondsToNextExpiry() const;
+  void Note(const std::string& text);
+  void PrintSummary();
+
+  const TuioBridgeOptions options_;
+  std::ostream& out_;
+  std::ostream& log_;
+  EventLoop loop_;
+  TuioDecoder decoder_;
+  std::vector<std::unique_ptr<Input>> inputs_;
+  uint32_t nextPort_ = 0;          // for sources found later; 0 with --port 0
+  std::vector<BlobSample> frame_;  // scratch, kept for its capacity
+};
+
+// The subcommand: a bridge until the stop descriptor turns readable. The exit status.
+int RunTuioBridge(const TuioBridgeOptions& options, int stopFd);
+
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_TUIO_BRIDGE_TUIO_BRIDGE_H_

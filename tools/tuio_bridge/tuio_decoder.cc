@@ -1,0 +1,157 @@
+#include "tools/tuio_bridge/tuio_decoder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace zamu {
+namespace {
+
+constexpr char kBundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
+
+// liblo reports decoding errors through this; the result of the dispatch says it as well.
+void IgnoreLoError(int, const char*, const char*) {}
+
+bool TypesStartWith(const char* types, int argc, const char* wanted) {
+  size_t n = std::strlen(wanted);
+  return static_cast<size_t>(argc) >= n && std::strncmp(types, wanted, n) == 0;
+}
+
+}  // namespace
+
+const char* BadPacketText(BadPacket kind) {
+  switch (kind) {
+    case BadPacket::kNotOsc:
+      return "not OSC";
+    case BadPacket::kDamagedBundle:
+      return "damaged bundle";
+    case BadPacket::kWrongTypes:
+      return "wrong type tags";
+    case BadPacket::kShortSet:
+      return "set with too few arguments";
+    case BadPacket::kTooManySources:
+      return "too many sources on one port";
+  }
+  return "?";
+}
+
+TuioDecoder::TuioDecoder(TuioProfileSet profiles) : profiles_(profiles) {}
+
+TuioDecoder::~TuioDecoder() {
+  if (server_ != nullptr) lo_server_free(server_);
+}
+
+bool TuioDecoder::Init(std::string* error) { return MakeServer(error); }
+
+// liblo dispatches only through a server, and every server owns a socket. A local socket in a
+// private directory, unlinked at once, is one that nothing can reach; it is never read.
+bool TuioDecoder::MakeServer(std::string* error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zamu-tuio-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    *error = "cannot make a directory for the OSC decoder in " + dir;
+    return false;
+  }
+  std::string path = dir + "/d";
+  server_ = lo_server_new_with_proto(path.c_str(), LO_UNIX, IgnoreLoError);
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+  if (server_ == nullptr) {
+    *error = "liblo could not make its OSC decoder";
+    return false;
+  }
+  lo_server_add_method(server_, nullptr, nullptr, &TuioDecoder::OnMessage, this);
+  return true;
+}
+
+bool TuioDecoder::Decode(char* data, size_t size, TuioPacket* out, BadPacket* why) {
+  out->source.reset();
+  for (TuioProfileUpdate& update : out->profiles) update = TuioProfileUpdate();
+  packet_ = out;
+  refused_ = false;
+  const bool bundle =
+      size >= sizeof kBundleTag && std::memcmp(data, kBundleTag, sizeof kBundleTag) == 0;
+  // A TUIO bundle's time tag stamps the frame; it does not ask for it to be held back. liblo
+  // would hold back a bundle dated in the future, so every bundle is taken as immediate, as TUIO
+  // clients do.
+  if (bundle && size >= 16) {
+    std::memset(data + 8, 0, 7);
+    data[15] = 1;
+  }
+  int used = size == 0 ? -1 : lo_server_dispatch_data(server_, data, size);
+  packet_ = nullptr;
+  if (used < 0) {
+    *why = bundle ? BadPacket::kDamagedBundle : BadPacket::kNotOsc;
+    return false;
+  }
+  // A bundle nested in the bundle keeps its own time tag; one dated in the future would wait in
+  // liblo's queue for ever. Such a packet is refused and the queue dropped with the server.
+  if (lo_server_events_pending(server_)) {
+    lo_server_free(server_);
+    server_ = nullptr;
+    std::string error;
+    MakeServer(&error);
+    *why = BadPacket::kDamagedBundle;
+    return false;
+  }
+  if (refused_) {
+    *why = why_;
+    return false;
+  }
+  return true;
+}
+
+int TuioDecoder::OnMessage(const char* path, const char* types, lo_arg** argv, int argc, lo_message,
+                           void* self) {
+  auto* decoder = static_cast<TuioDecoder*>(self);
+  if (decoder->packet_ != nullptr && !decoder->refused_) decoder->Take(path, types, argv, argc);
+  return 0;
+}
+
+void TuioDecoder::Refuse(BadPacket why) {
+  if (refused_) return;
+  refused_ = true;
+  why_ = why;
+}
+
+void TuioDecoder::Take(const char* path, const char* types, lo_arg** argv, int argc) {
+  int index = -1;
+  for (int i = 0; i < kTuioProfileCount; ++i) {
+    if (std::strcmp(path, LayoutOf(static_cast<TuioProfile>(i)).address) == 0) index = i;
+  }
+  if (index < 0 || !profiles_.Has(static_cast<TuioProfile>(index))) return;
+  if (argc < 1 || types[0] != LO_STRING) return Refuse(BadPacket::kWrongTypes);
+  const TuioProfileLayout& layout = LayoutOf(static_cast<TuioProfile>(index));
+  TuioProfileUpdate& update = packet_->profiles[index];
+  update.present = true;
+  const char* command = &argv[0]->s;
+  const char* args = types + 1;
+  const int count = argc - 1;
+  if (std::strcmp(command, "alive") == 0) {
+    if (std::any_of(args, args + count, [](char t) { return t != LO_INT32; })) {
+      return Refuse(BadPacket::kWrongTypes);
+    }
+    std::vector<int32_t> alive;
+    alive.reserve(count);
+    for (int i = 1; i < argc; ++i) alive.push_back(argv[i]->i);
+    update.alive = std::move(alive);
+  } else if (std::strcmp(command, "set") == 0) {
+    size_t wanted = std::strlen(layout.setTypes);
+    if (static_cast<size_t>(count) < wanted) return Refuse(BadPacket::kShortSet);
+    if (!TypesStartWith(args, count, layout.setTypes)) return Refuse(BadPacket::kWrongTypes);
+    lo_arg** set = argv + 1;
+    update.sets.push_back({set[0]->i, set[layout.x]->f, set[layout.y]->f, set[layout.dx]->f,
+                           set[layout.dy]->f, set[layout.accel]->f});
+  } else if (std::strcmp(command, "fseq") == 0) {
+    if (count != 1 || args[0] != LO_INT32) return Refuse(BadPacket::kWrongTypes);
+    update.fseq = argv[1]->i;
+  } else if (std::strcmp(command, "source") == 0) {
+    if (count != 1 || args[0] != LO_STRING) return Refuse(BadPacket::kWrongTypes);
+    if (!packet_->source) packet_->source = &argv[1]->s;
+  }
+}
+
+}  // namespace zamu

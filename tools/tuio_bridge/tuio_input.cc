@@ -1,0 +1,127 @@
+#include "tools/tuio_bridge/tuio_input.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/tuio_bridge/sockets.h"
+
+namespace zamu {
+namespace {
+
+// The largest UDP payload, and so the largest packet either transport takes.
+constexpr size_t kMaxPacket = 65507;
+// Datagrams taken in one readiness before the loop looks at its other sockets.
+constexpr int kDatagramsPerReadiness = 64;
+
+}  // namespace
+
+// One TCP connection of a TUIO sender: cuts its stream into length-prefixed packets.
+class TuioInput::TcpSender : public ReadyHandler {
+ public:
+  TcpSender(TuioInput* owner, UniqueFd fd) : owner_(owner), fd_(std::move(fd)) {}
+  int fd() const { return fd_.get(); }
+
+  void OnReady(uint32_t) override {
+    char chunk[16384];
+    for (;;) {
+      ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, 0);
+      if (n > 0) {
+        pending_.append(chunk, static_cast<size_t>(n));
+        if (!Cut()) return owner_->DropSender(this, "sent a bad packet length");
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      return owner_->DropSender(this, "left");
+    }
+  }
+
+ private:
+  // Hands every whole packet to the sink; false on a length no packet can have.
+  bool Cut() {
+    size_t at = 0;
+    while (pending_.size() - at >= 4) {
+      uint32_t length;
+      std::memcpy(&length, pending_.data() + at, 4);
+      length = ntohl(length);
+      if (length == 0 || length > kMaxPacket) {
+        owner_->sink_.garbage();
+        return false;
+      }
+      if (pending_.size() - at - 4 < length) break;
+      owner_->sink_.packet(pending_.data() + at + 4, length);
+      at += 4 + length;
+    }
+    pending_.erase(0, at);
+    return true;
+  }
+
+  TuioInput* const owner_;
+  UniqueFd fd_;
+  std::string pending_;
+};
+
+TuioInput::TuioInput(EventLoop* loop, ListenSpec spec, PacketSink sink)
+    : loop_(loop), spec_(std::move(spec)), sink_(std::move(sink)), buffer_(kMaxPacket + 1) {}
+
+TuioInput::~TuioInput() {
+  for (auto& sender : senders_) loop_->Remove(sender->fd());
+  if (fd_.valid()) loop_->Remove(fd_.get());
+}
+
+bool TuioInput::Open(std::string* error) {
+  const bool udp = spec_.transport == ListenSpec::Transport::kUdp;
+  port_ = spec_.port;
+  fd_ = BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, spec_.address, &port_, error);
+  return fd_.valid() && loop_->Add(fd_.get(), EPOLLIN, this);
+}
+
+void TuioInput::OnReady(uint32_t) {
+  if (spec_.transport == ListenSpec::Transport::kUdp) {
+    ReadDatagrams();
+  } else {
+    AcceptSenders();
+  }
+}
+
+void TuioInput::ReadDatagrams() {
+  for (int i = 0; i < kDatagramsPerReadiness; ++i) {
+    ssize_t n = ::recv(fd_.get(), buffer_.data(), buffer_.size(), MSG_TRUNC);
+    if (n < 0) return;  // EAGAIN: all taken (or an error the next readiness reports again)
+    if (static_cast<size_t>(n) > kMaxPacket) {
+      sink_.garbage();
+      continue;
+    }
+    sink_.packet(buffer_.data(), static_cast<size_t>(n));
+  }
+}
+
+void TuioInput::AcceptSenders() {
+  for (;;) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    UniqueFd fd(::accept4(fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len,
+                          SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd.valid()) return;
+    auto sender = std::make_unique<TcpSender>(this, std::move(fd));
+    if (!loop_->Add(sender->fd(), EPOLLIN, sender.get())) continue;
+    char text[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    sink_.note("TUIO sender " + std::string(text) + ":" + std::to_string(ntohs(addr.sin_port)) +
+               " connected to " + Describe());
+    senders_.push_back(std::move(sender));
+  }
+}
+
+void TuioInput::DropSender(TcpSender* sender, const char* why) {
+  sink_.note("a TUIO sender of " + Describe() + " " + why);
+  loop_->Remove(sender->fd());
+  senders_.remove_if([sender](const std::unique_ptr<TcpSender>& s) { return s.get() == sender; });
+}
+
+}  // namespace zamu

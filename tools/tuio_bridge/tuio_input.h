@@ -1,0 +1,59 @@
+// Where TUIO packets come in: a UDP port (one packet a datagram) or a TCP port (packets with a
+// 4-byte big-endian length before each, from any number of senders).
+#ifndef ZAMU_TOOLS_TUIO_BRIDGE_TUIO_INPUT_H_
+#define ZAMU_TOOLS_TUIO_BRIDGE_TUIO_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/tuio_bridge/event_loop.h"
+#include "tools/tuio_bridge/listen_spec.h"
+#include "tools/zamu-tracker/unique_fd.h"
+
+namespace zamu {
+
+struct PacketSink {
+  // One packet; the bytes may be changed and are gone after the call.
+  std::function<void(char* data, size_t size)> packet;
+  // Bytes that make no packet: a datagram larger than any OSC packet over UDP, or a TCP
+  // stream whose length prefix is out of bounds (the connection is then closed).
+  std::function<void()> garbage;
+  // A note for the verbose log: a TCP sender came or went.
+  std::function<void(const std::string&)> note;
+};
+
+class TuioInput : public ReadyHandler {
+ public:
+  TuioInput(EventLoop* loop, ListenSpec spec, PacketSink sink);
+  ~TuioInput() override;
+
+  bool Open(std::string* error);
+  const ListenSpec& spec() const { return spec_; }
+  uint16_t port() const { return port_; }
+  std::string Describe() const { return zamu::Describe(spec_, port_); }
+
+  void OnReady(uint32_t events) override;
+
+ private:
+  class TcpSender;
+  void ReadDatagrams();
+  void AcceptSenders();
+  void DropSender(TcpSender* sender, const char* why);
+
+  EventLoop* const loop_;
+  const ListenSpec spec_;
+  const PacketSink sink_;
+  UniqueFd fd_;
+  uint16_t port_ = 0;
+  std::vector<char> buffer_;
+  std::list<std::unique_ptr<TcpSender>> senders_;
+};
+
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_TUIO_BRIDGE_TUIO_INPUT_H_

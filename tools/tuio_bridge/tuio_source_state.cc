@@ -1,0 +1,86 @@
+#include "tools/tuio_bridge/tuio_source_state.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace zamu {
+namespace {
+
+// A step back of more than this is a sender that started over, not a late bundle.
+constexpr int64_t kMaxLateStep = 100;
+
+}  // namespace
+
+bool TuioSourceState::IsLate(int32_t fseq) const {
+  if (fseq <= 0 || !lastFseq_) return false;
+  int64_t back = static_cast<int64_t>(*lastFseq_) - fseq;
+  return back > 0 && back <= kMaxLateStep;
+}
+
+void TuioSourceState::Commit(Profile* profile) {
+  if (profile->pendingAlive) {
+    profile->alive.clear();
+    std::unordered_set<int32_t> seen;
+    for (int32_t id : *profile->pendingAlive) {
+      if (seen.insert(id).second) profile->alive.push_back(id);
+    }
+    profile->pendingAlive.reset();
+  }
+  for (auto& [id, entity] : profile->pendingSets) profile->entities[id] = entity;
+  profile->pendingSets.clear();
+  std::unordered_set<int32_t> alive(profile->alive.begin(), profile->alive.end());
+  for (auto it = profile->entities.begin(); it != profile->entities.end();) {
+    it = alive.count(it->first) != 0 ? std::next(it) : profile->entities.erase(it);
+  }
+}
+
+TuioFrameResult TuioSourceState::Apply(const TuioPacket& packet, std::vector<BlobSample>* frame) {
+  TuioFrameResult result;
+  for (int i = 0; i < kTuioProfileCount; ++i) {
+    const TuioProfileUpdate& update = packet.profiles[i];
+    if (!update.present) continue;
+    Profile& profile = profiles_[i];
+    if (update.fseq && IsLate(*update.fseq)) {
+      profile.pendingAlive.reset();
+      profile.pendingSets.clear();
+      result.late = true;
+      continue;
+    }
+    if (update.alive) profile.pendingAlive = update.alive;
+    for (const TuioEntity& entity : update.sets) profile.pendingSets[entity.session] = entity;
+    if (!update.fseq) continue;
+    if (*update.fseq > 0) lastFseq_ = *update.fseq;
+    Commit(&profile);
+    result.due = true;
+  }
+  if (result.due) result.capped = BuildFrame(frame);
+  return result;
+}
+
+bool TuioSourceState::BuildFrame(std::vector<BlobSample>* frame) const {
+  frame->clear();
+  for (const Profile& profile : profiles_) {
+    for (int32_t id : profile.alive) {
+      auto it = profile.entities.find(id);
+      if (it == profile.entities.end()) continue;  // alive but never set: nowhere to show it
+      const TuioEntity& e = it->second;
+      frame->push_back({e.session, e.x, e.y, e.dx, e.dy, e.accel});
+    }
+  }
+  if (frame->size() <= kMaxFrameSamples) return false;
+  // Keep the lowest session ids, still in alive order.
+  std::vector<int32_t> ids;
+  ids.reserve(frame->size());
+  for (const BlobSample& s : *frame) ids.push_back(s.id);
+  std::nth_element(ids.begin(), ids.begin() + (kMaxFrameSamples - 1), ids.end());
+  const int32_t highestKept = ids[kMaxFrameSamples - 1];
+  std::vector<BlobSample> kept;
+  kept.reserve(kMaxFrameSamples);
+  for (const BlobSample& s : *frame) {
+    if (s.id <= highestKept && kept.size() < kMaxFrameSamples) kept.push_back(s);
+  }
+  *frame = std::move(kept);
+  return true;
+}
+
+}  // namespace zamu
