@@ -1,0 +1,272 @@
+// `zamu-tracker tuio` through its command line: TUIO bundles in, and what the module delivers to
+// zamu-host out.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/tools/child_process.h"
+#include "tests/tuio_bridge/osc_bytes.h"
+#include "tests/tuio_bridge/tuio_bridge_harness.h"
+
+namespace zamu {
+namespace {
+
+using S = std::string;
+using Ids = std::vector<int>;
+
+uint16_t PortOf(const std::string& address) {
+  return static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+// Python's liblo, a TUIO encoder that is not the bridge's, sends cursors that appear, move and
+// go.
+TEST(TuioBridgeCli, CursorsAppearMoveAndGoFromAnotherEncoder) {
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0"}));
+  HostReader host;
+  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
+  TuioSender sync;
+  ASSERT_TRUE(sync.OpenUdp(bridge.mappings()[0].inputPort));
+  ASSERT_TRUE(Synchronize(&sync, {&host}));
+
+  ProgramResult sent = RunProgram(
+      ZAMU_SYSTEM_PYTHON3,
+      {ZAMU_TUIO_SENDER_SCRIPT, std::to_string(bridge.mappings()[0].inputPort)}, kPatience);
+  ASSERT_TRUE(sent.exited && sent.exitCode == 0) << sent.err;
+
+  std::vector<HostBlob> f;
+  ASSERT_TRUE(host.NextFrame(&f));
+  ASSERT_EQ(IdsOf(f), Ids{1});
+  EXPECT_DOUBLE_EQ(f[0].x, 0.25);
+  EXPECT_DOUBLE_EQ(f[0].y, 0.5);
+  EXPECT_DOUBLE_EQ(f[0].dx, 0.125);
+  EXPECT_DOUBLE_EQ(f[0].dy, -0.5);
+  EXPECT_DOUBLE_EQ(f[0].accel, 2);
+  ASSERT_TRUE(host.NextFrame(&f));
+  ASSERT_EQ(IdsOf(f), (Ids{1, 2}));
+  EXPECT_DOUBLE_EQ(f[0].x, 0.25);  // not set in this bundle: as it was
+  EXPECT_DOUBLE_EQ(f[1].x, 0.75);
+  ASSERT_TRUE(host.NextFrame(&f));
+  ASSERT_EQ(IdsOf(f), Ids{2});
+  EXPECT_DOUBLE_EQ(f[0].x, 0.5);
+  EXPECT_DOUBLE_EQ(f[0].y, 0.25);
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_TRUE(f.empty());
+}
+
+TEST(TuioBridgeCli, SeveralSourcesEachOnAPortOfItsOwn) {
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--listen", "127.0.0.1:0", "--port", "0"}, 2));
+  const Mapping first = bridge.mappings()[0], second = bridge.mappings()[1];
+  HostReader a, b;
+  ASSERT_TRUE(a.Start(first.frames));
+  ASSERT_TRUE(b.Start(second.frames));
+  TuioSender toFirst, toSecond;
+  ASSERT_TRUE(toFirst.OpenUdp(first.inputPort));
+  ASSERT_TRUE(toSecond.OpenUdp(second.inputPort));
+  ASSERT_TRUE(Synchronize(&toFirst, {&a}));
+  ASSERT_TRUE(Synchronize(&toSecond, {&b}));
+
+  ASSERT_TRUE(toFirst.Send(CursorBundle(1, {{11, 0.1f, 0.1f}})));
+  ASSERT_TRUE(toSecond.Send(CursorBundle(1, {{22, 0.2f, 0.2f}})));
+  std::vector<HostBlob> f;
+  ASSERT_TRUE(a.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{11});
+  ASSERT_TRUE(b.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{22});
+
+  // A sender that names itself is a source of its own on the same listen port, with the next
+  // free port.
+  ASSERT_TRUE(toFirst.Send(CursorBundle(1, {{33, 0.3f, 0.3f}}, "wall@10.0.0.7")));
+  Mapping third;
+  ASSERT_TRUE(bridge.NextMapping(&third));
+  EXPECT_EQ(third.inputPort, first.inputPort);
+  EXPECT_EQ(third.source, "wall@10.0.0.7");
+  HostReader c;
+  ASSERT_TRUE(c.Start(third.frames));
+  ASSERT_TRUE(Synchronize(&toFirst, {&c}, "wall@10.0.0.7"));
+  ASSERT_TRUE(toFirst.Send(CursorBundle(2, {{34, 0.4f, 0.4f}}, "wall@10.0.0.7")));
+  ASSERT_TRUE(toFirst.Send(CursorBundle(2, {{12, 0.1f, 0.2f}})));
+  ASSERT_TRUE(c.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{34});
+  ASSERT_TRUE(a.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{12});  // the named source's frames went elsewhere
+}
+
+TEST(TuioBridgeCli, MappingFollowsTheFirstPort) {
+  // Fixed ports: the first listen port's source on P, the next on P + 1.
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--listen", "tcp:0", "--port", "0"}, 2));
+  EXPECT_EQ(bridge.mappings()[0].transport, "udp");
+  EXPECT_EQ(bridge.mappings()[1].transport, "tcp");
+  uint16_t p = PortOf(bridge.mappings()[0].frames);
+  bridge.Stop();
+  // Ports just freed by the run before are the likeliest to be free now.
+  BridgeProcess fixed;
+  ASSERT_TRUE(fixed.Start({"--listen", "0", "--listen", "0", "--port", std::to_string(p)}, 2));
+  EXPECT_EQ(fixed.mappings()[0].frames, "127.0.0.1:" + std::to_string(p));
+  EXPECT_EQ(fixed.mappings()[1].frames, "127.0.0.1:" + std::to_string(p + 1));
+}
+
+TEST(TuioBridgeCli, ManyClientsOnOneSource) {
+  for (size_t clients : {2u, 10u}) {
+    SCOPED_TRACE(std::to_string(clients) + " clients");
+    BridgeProcess bridge;
+    ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0"}));
+    std::vector<std::unique_ptr<HostReader>> hosts;
+    std::vector<HostReader*> readers;
+    for (size_t i = 0; i < clients; ++i) {
+      hosts.push_back(std::make_unique<HostReader>());
+      ASSERT_TRUE(hosts.back()->Start(bridge.mappings()[0].frames));
+      readers.push_back(hosts.back().get());
+    }
+    TuioSender sender;
+    ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
+    ASSERT_TRUE(Synchronize(&sender, readers));
+    for (int32_t fseq = 1; fseq <= 3; ++fseq) {
+      ASSERT_TRUE(sender.Send(CursorBundle(fseq, {{fseq, 0.1f * fseq, 0.5f}})));
+    }
+    for (HostReader* reader : readers) {
+      for (int fseq = 1; fseq <= 3; ++fseq) {
+        std::vector<HostBlob> f;
+        ASSERT_TRUE(reader->NextFrame(&f));
+        EXPECT_EQ(IdsOf(f), Ids{fseq});
+      }
+    }
+  }
+}
+
+TEST(TuioBridgeCli, FrameSequenceRules) {
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0"}));
+  HostReader host;
+  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
+  TuioSender sender;
+  ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
+  ASSERT_TRUE(Synchronize(&sender, {&host}));
+  // fseq, then the cursor id that bundle carries; the ids of late bundles never arrive.
+  const std::vector<std::pair<int32_t, int>> bundles = {{300, 1}, {299, 2}, {200, 3}, {-1, 4},
+                                                        {150, 5}, {151, 6}, {120, 7}};
+  for (auto [fseq, id] : bundles) ASSERT_TRUE(sender.Send(CursorBundle(fseq, {{id, 0.5f, 0.5f}})));
+  ASSERT_TRUE(sender.Send(CursorBundle(-1, {})));
+  std::vector<int> seen;
+  std::vector<HostBlob> f;
+  while (host.NextFrame(&f) && !f.empty()) seen.push_back(f[0].id);
+  // 299 is late; 200 is late too (100 back); -1 is taken; 150 is 150 back, a restart; 151
+  // follows; 120 is late.
+  EXPECT_EQ(seen, (Ids{1, 4, 5, 6}));
+}
+
+TEST(TuioBridgeCli, ASilentSourceGetsOneEmptyFrame) {
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0", "--timeout", "0.2"}));
+  HostReader host;
+  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
+  TuioSender sender;
+  ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
+  ASSERT_TRUE(Synchronize(&sender, {&host}));
+  ASSERT_TRUE(sender.Send(CursorBundle(7, {{5, 0.5f, 0.5f}, {6, 0.6f, 0.6f}})));
+  std::vector<HostBlob> f;
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), (Ids{5, 6}));
+  ASSERT_TRUE(host.NextFrame(&f));  // nothing sent: the time-out's frame
+  EXPECT_TRUE(f.empty());
+  // The source starts afresh: a lower fseq than before is not late, and old cursors are gone.
+  ASSERT_TRUE(sender.Send(CursorBundle(3, {{8, 0.8f, 0.8f}})));
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{8});
+}
+
+TEST(TuioBridgeCli, BadPacketsNeverReachAClient) {
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0", "-v"}));
+  HostReader host;
+  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
+  TuioSender sender;
+  ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
+  ASSERT_TRUE(Synchronize(&sender, {&host}));
+
+  const std::string good = CursorBundle(10, {{1, 0.5f, 0.5f}});
+  const std::vector<std::string> bad = {
+      "GET / HTTP/1.0\r\n\r\n",
+      good.substr(0, good.size() - 5),
+      OscBundle({OscMessage("/tuio/2Dcur", {S("alive"), 0.5f}),
+                 OscMessage("/tuio/2Dcur", {S("fseq"), 11})}),
+      OscBundle({OscMessage("/tuio/2Dcur", {S("alive"), 2}),
+                 OscMessage("/tuio/2Dcur", {S("set"), 2, 0.5f}),
+                 OscMessage("/tuio/2Dcur", {S("fseq"), 12})}),
+  };
+  for (const std::string& packet : bad) ASSERT_TRUE(sender.Send(packet));
+  ASSERT_TRUE(sender.Send(CursorBundle(13, {{3, 0.3f, 0.3f}})));
+  std::vector<HostBlob> f;
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{3});
+  const std::string err = bridge.Stop();
+  for (const char* kind : {"1 bad (not OSC)", "1 bad (damaged bundle)", "1 bad (wrong type tags)",
+                           "1 bad (set with too few arguments)"}) {
+    EXPECT_NE(err.find(kind), std::string::npos) << kind << " in:\n" << err;
+  }
+}
+
+TEST(TuioBridgeCli, TuioOverTcp) {
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "tcp:0", "--port", "0", "-v"}));
+  HostReader host;
+  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
+  TuioSender sender;
+  ASSERT_TRUE(sender.OpenTcp(bridge.mappings()[0].inputPort));
+  ASSERT_TRUE(Synchronize(&sender, {&host}));
+
+  // Two packets in one write, and one split inside its length and its body.
+  std::string two;
+  for (int32_t fseq : {1, 2}) two += LengthPrefixed(CursorBundle(fseq, {{fseq, 0.5f, 0.5f}}));
+  ASSERT_TRUE(sender.SendRaw(two));
+  std::vector<HostBlob> f;
+  for (int id : {1, 2}) {
+    ASSERT_TRUE(host.NextFrame(&f));
+    EXPECT_EQ(IdsOf(f), Ids{id});
+  }
+  std::string framed = LengthPrefixed(CursorBundle(3, {{3, 0.5f, 0.5f}}));
+  ASSERT_TRUE(sender.SendRaw(framed.substr(0, 2)));
+  ASSERT_TRUE(sender.SendRaw(framed.substr(2, 20)));
+  ASSERT_TRUE(sender.SendRaw(framed.substr(22)));
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{3});
+
+  // A length no packet has: the stream can't be cut any more, so the sender is let go.
+  ASSERT_TRUE(sender.SendRaw(std::string("\xff\xff\xff\xff", 4)));
+  EXPECT_TRUE(sender.ClosedByPeer(kPatience));
+  TuioSender again;
+  ASSERT_TRUE(again.OpenTcp(bridge.mappings()[0].inputPort));
+  ASSERT_TRUE(again.Send(CursorBundle(4, {{4, 0.5f, 0.5f}})));
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{4});
+  EXPECT_NE(bridge.Stop().find("1 bad (not OSC)"), std::string::npos);
+}
+
+TEST(TuioBridgeCli, BadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--listen", "udp:x:1"}, "numeric IPv4"},
+      {{"--listen", "70000"}, "port from 0 to 65535"},
+      {{"--profile", "3Dcur"}, "unknown profile '3Dcur'"},
+      {{"--timeout", "0"}, "--timeout needs a number above 0"},
+      {{"--port", "65535", "--listen", "1", "--listen", "2"}, "no room for 2 frame ports"},
+      {{"extra"}, "takes no argument 'extra'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"tuio"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult r = RunProgram(ZAMU_TRACKER_BINARY, args, kPatience);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace zamu

@@ -1,0 +1,201 @@
+#include "tests/tuio_bridge/tuio_bridge_harness.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "tests/zamu_host/json_reader.h"
+
+namespace zamu {
+namespace {
+
+const std::string kZamuTracker = ZAMU_TRACKER_BINARY;
+const std::string kZamuHost = ZAMU_HOST_BINARY;
+const std::string kXtra = ZAMU_XTRA_PATH;
+
+// A session id no test uses for its own cursors.
+constexpr int32_t kMarkerId = 900000;
+
+bool ParseMapping(const std::string& line, Mapping* mapping) {
+  static const std::regex pattern(
+      R"re(^(udp|tcp) [0-9.]+:([0-9]+)(?: source "(.*)")? -> ([0-9.]+:[0-9]+)$)re");
+  std::smatch m;
+  if (!std::regex_match(line, m, pattern)) return false;
+  mapping->transport = m[1];
+  mapping->inputPort = static_cast<uint16_t>(std::stoi(m[2]));
+  mapping->source = m[3];
+  mapping->frames = m[4];
+  return true;
+}
+
+double Number(const Json& blob, const char* key) {
+  const Json* value = blob.Find(key);
+  return value == nullptr ? -99 : value->number;
+}
+
+}  // namespace
+
+BridgeProcess::~BridgeProcess() {
+  if (running_) Stop();
+}
+
+::testing::AssertionResult BridgeProcess::Start(const std::vector<std::string>& args,
+                                                size_t inputs) {
+  std::vector<std::string> all = {"tuio"};
+  all.insert(all.end(), args.begin(), args.end());
+  if (!child_.Start(kZamuTracker, all)) return ::testing::AssertionFailure() << "spawn failed";
+  running_ = true;
+  for (size_t i = 0; i < inputs; ++i) {
+    Mapping mapping;
+    auto result = NextMapping(&mapping);
+    if (!result) return result;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult BridgeProcess::NextMapping(Mapping* mapping) {
+  std::string line;
+  if (!child_.ReadLine(&line, kPatience)) {
+    return ::testing::AssertionFailure() << "no mapping line; stderr: " << child_.err();
+  }
+  if (!ParseMapping(line, mapping)) {
+    return ::testing::AssertionFailure() << "not a mapping line: " << line;
+  }
+  mappings_.push_back(*mapping);
+  return ::testing::AssertionSuccess();
+}
+
+std::string BridgeProcess::Stop() {
+  running_ = false;
+  int status = 0;
+  if (!child_.Signal(SIGTERM) || !child_.WaitExit(kPatience, &status)) {
+    ADD_FAILURE() << "zamu-tracker tuio did not stop on SIGTERM";
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "zamu-tracker tuio ended with wait status " << status << ": " << child_.err();
+  }
+  return child_.err();
+}
+
+::testing::AssertionResult HostReader::Start(const std::string& address) {
+  if (!child_.Start(kZamuHost, {"--xtra", kXtra, "--json", address})) {
+    return ::testing::AssertionFailure() << "spawn failed";
+  }
+  std::string line;
+  if (!child_.ReadLine(&line, kPatience) || line != R"({"CMD":0,"CID":1})") {
+    return ::testing::AssertionFailure() << "no connection: '" << line << "' " << child_.err();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool HostReader::NextFrame(std::vector<HostBlob>* blobs, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string line;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !child_.ReadLine(&line, left)) return false;
+    Json event;
+    if (!ParseJson(line, &event)) {
+      ADD_FAILURE() << "not JSON: " << line;
+      return false;
+    }
+    const Json* cmd = event.Find("CMD");
+    const Json* vev = event.Find("VEV");
+    if (cmd == nullptr || cmd->number != 3 || vev == nullptr) {
+      ADD_FAILURE() << "not a frame: " << line;
+      return false;
+    }
+    blobs->clear();
+    for (const Json& blob : vev->elements) {
+      blobs->push_back({static_cast<int>(Number(blob, "id")), Number(blob, "x"), Number(blob, "y"),
+                        Number(blob, "dx"), Number(blob, "dy"), Number(blob, "accel")});
+    }
+    return true;
+  }
+}
+
+TuioSender::~TuioSender() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TuioSender::OpenUdp(uint16_t port) {
+  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+bool TuioSender::OpenTcp(uint16_t port) {
+  tcp_ = true;
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+bool TuioSender::Send(const std::string& packet) {
+  if (!tcp_)
+    return ::send(fd_, packet.data(), packet.size(), 0) == static_cast<ssize_t>(packet.size());
+  return SendRaw(LengthPrefixed(packet));
+}
+
+bool TuioSender::SendRaw(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool TuioSender::ClosedByPeer(std::chrono::milliseconds timeout) {
+  pollfd fd = {fd_, POLLIN, 0};
+  if (::poll(&fd, 1, static_cast<int>(timeout.count())) != 1) return false;
+  char byte;
+  return ::recv(fd_, &byte, 1, 0) <= 0;
+}
+
+::testing::AssertionResult Synchronize(TuioSender* sender, const std::vector<HostReader*>& readers,
+                                       const std::string& source) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (int attempt = 1; std::chrono::steady_clock::now() < deadline; ++attempt) {
+    // The attempt goes in the marker's dx, so a late marker of an earlier attempt is told apart.
+    const float mark = static_cast<float>(attempt);
+    sender->Send(CursorBundle(-1, {{kMarkerId, 0.5f, 0.5f, mark}}, source));
+    bool all = true;
+    for (HostReader* reader : readers) {
+      std::vector<HostBlob> blobs;
+      bool seen = false;
+      while (!seen && reader->NextFrame(&blobs, std::chrono::milliseconds(200))) {
+        seen = blobs.size() == 1 && blobs[0].id == kMarkerId && blobs[0].dx == mark;
+      }
+      all = all && seen;
+    }
+    if (all) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the readers never saw a marker frame";
+}
+
+std::string LengthPrefixed(const std::string& packet) {
+  uint32_t length = htonl(static_cast<uint32_t>(packet.size()));
+  return std::string(reinterpret_cast<const char*>(&length), 4) + packet;
+}
+
+std::vector<int> IdsOf(const std::vector<HostBlob>& blobs) {
+  std::vector<int> ids;
+  for (const HostBlob& b : blobs) ids.push_back(b.id);
+  return ids;
+}
+
+}  // namespace zamu

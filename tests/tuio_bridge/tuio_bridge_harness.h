@@ -1,0 +1,102 @@
+// What the bridge's command-line tests drive: `zamu-tracker tuio` with its port mapping, TUIO
+// senders over UDP and TCP, and zamu-host reading the frames the module delivers.
+#ifndef ZAMU_TESTS_TUIO_BRIDGE_TUIO_BRIDGE_HARNESS_H_
+#define ZAMU_TESTS_TUIO_BRIDGE_TUIO_BRIDGE_HARNESS_H_
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/tools/child_process.h"
+#include "tests/tuio_bridge/osc_bytes.h"
+
+namespace zamu {
+
+// Generous, for sanitizer builds on a busy two-core machine; only failures wait this long.
+inline constexpr std::chrono::milliseconds kPatience{30000};
+
+// One line of the bridge's mapping: "udp 127.0.0.1:3333 -> 127.0.0.1:7000", maybe with a
+// source name between.
+struct Mapping {
+  std::string transport;
+  uint16_t inputPort = 0;
+  std::string source;
+  std::string frames;  // ADDR:PORT
+};
+
+class BridgeProcess {
+ public:
+  BridgeProcess() = default;
+  // Stops the bridge as Ctrl-C would; it must exit cleanly.
+  ~BridgeProcess();
+  BridgeProcess(const BridgeProcess&) = delete;
+  BridgeProcess& operator=(const BridgeProcess&) = delete;
+
+  // Starts `zamu-tracker tuio args...` and reads the first `inputs` mapping lines.
+  ::testing::AssertionResult Start(const std::vector<std::string>& args, size_t inputs = 1);
+  // The next mapping line, for a source found later.
+  ::testing::AssertionResult NextMapping(Mapping* mapping);
+  // Stops it with SIGTERM and answers its stderr (with -v, the totals).
+  std::string Stop();
+
+  const std::vector<Mapping>& mappings() const { return mappings_; }
+
+ private:
+  ChildProcess child_;
+  bool running_ = false;
+  std::vector<Mapping> mappings_;
+};
+
+// A blob as zamu-host --json printed it.
+struct HostBlob {
+  int id;
+  double x, y, dx, dy, accel;
+};
+
+// zamu-host --json connected to one frame port, read line by line.
+class HostReader {
+ public:
+  ::testing::AssertionResult Start(const std::string& address);
+  // The blobs of the next frame event; false after `timeout` or when zamu-host ended.
+  bool NextFrame(std::vector<HostBlob>* blobs, std::chrono::milliseconds timeout = kPatience);
+
+ private:
+  ChildProcess child_;
+};
+
+// Sends TUIO packets to a bridge's listen port.
+class TuioSender {
+ public:
+  TuioSender() = default;
+  ~TuioSender();
+  TuioSender(const TuioSender&) = delete;
+  TuioSender& operator=(const TuioSender&) = delete;
+
+  bool OpenUdp(uint16_t port);
+  bool OpenTcp(uint16_t port);  // each Send then writes a 4-byte big-endian length first
+  bool Send(const std::string& packet);
+  bool SendRaw(const std::string& bytes);  // TCP: bytes as they are
+  // TCP: true once the bridge closed the connection, within the time-out.
+  bool ClosedByPeer(std::chrono::milliseconds timeout);
+
+ private:
+  int fd_ = -1;
+  bool tcp_ = false;
+};
+
+// Makes sure every reader gets the sender's next frames: sends marker frames (fseq -1) until
+// each reader has seen the latest one. Frames before it are skipped.
+::testing::AssertionResult Synchronize(TuioSender* sender, const std::vector<HostReader*>& readers,
+                                       const std::string& source = "");
+
+// A packet as TUIO over TCP sends it: its 4-byte big-endian length first.
+std::string LengthPrefixed(const std::string& packet);
+
+std::vector<int> IdsOf(const std::vector<HostBlob>& blobs);
+
+}  // namespace zamu
+
+#endif  // ZAMU_TESTS_TUIO_BRIDGE_TUIO_BRIDGE_HARNESS_H_
