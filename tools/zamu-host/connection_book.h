@@ -31,6 +31,8 @@ class ConnectionBook {
   // A delivered event, in delivery order, at time `now`.
   void Delivered(int32_t cmd, int32_t cid, TimePoint now);
 
+  // The address the next CMD 0 or CMD 1 delivered answers; empty when none is awaited.
+  std::string NextToAnswer() const { return unanswered_.empty() ? "" : unanswered_.front(); }
   // The address connection `cid` was opened to; empty when unknown.
   std::string AddressOf(int32_t cid) const;
   // Addresses whose pause is over, oldest first; they leave the schedule.

@@ -106,6 +106,10 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
       if (!noValue()) return false;
       options->json = true;
       runOnly.push_back(name);
+    } else if (name == "--changes") {
+      if (!noValue()) return false;
+      options->changes = true;
+      runOnly.push_back(name);
     } else if (name == "--reconnect") {
       if (!noValue()) return false;
       options->reconnect = true;
@@ -177,6 +181,10 @@ Run mode: stream tracker events
   --json                one JSON object per event: {"CMD":3,"CID":1,"VEV":[{"id":7,...}]}
   --count N             stop after N delivered events
   --duration SECONDS    stop after that long
+  --changes             per connection, one line when a blob id appears, moves and disappears
+                        ("CID 1 add 7 at 0.5532 0.6966", "CID 1 move 7 to ...", "CID 1 del 7")
+                        besides "CID 1 open ADDR", "CID 0 failed ADDR" and "CID 1 close",
+                        instead of one line per event; JSON objects with --json
   --reconnect           open an address again when its connection ends (CMD 2) or an attempt
                         fails (CMD 1), after a pause of 0.5 s doubling up to 8 s
 

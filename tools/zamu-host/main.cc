@@ -53,6 +53,7 @@ int RunRunMode(stage::Host& host, stage::ModuleLibrary& module, const HostOption
   settings.count = options.count;
   settings.duration = options.duration;
   settings.reconnect = options.reconnect;
+  settings.changes = options.changes;
   if (settings.addresses.empty()) {
     std::string address, error;
     if (!tracker.Address(&address, &error)) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "tools/zamu-host/change_view.h"
 #include "tools/zamu-host/connection_book.h"
 #include "tools/zamu-host/event_tally.h"
 #include "tools/zamu-host/owned_value.h"
@@ -24,7 +25,8 @@ class EventRun {
         errors_(errors),
         clock_(clock),
         pacer_(host, clock),
-        book_(settings.reconnect) {}
+        book_(settings.reconnect),
+        changes_(out, settings.json) {}
 
   int Run(stage::ModuleLibrary& module) {
     MoaError code = 0;
@@ -109,10 +111,17 @@ class EventRun {
 
   // The printing script object's handler: one line per event, then the bookkeeping.
   void Deliver(HostValue event) {
-    out_ << (settings_.json ? ValueToJson(host_, event) : host_.Print(event)) << '\n';
-    out_.flush();
     int32_t cmd = Field(event, "CMD");
     int32_t cid = Field(event, "CID");
+    if (settings_.changes) {
+      const bool first = cmd == kCmdOpened || cmd == kCmdConnectFailed;
+      std::string address = first ? book_.NextToAnswer() : "";
+      changes_.Event(cmd, cid, address,
+                     cmd == kCmdFrame ? BlobsOfEvent(host_, event) : std::vector<BlobSample>());
+    } else {
+      out_ << (settings_.json ? ValueToJson(host_, event) : host_.Print(event)) << '\n';
+    }
+    out_.flush();
     uint64_t blobs = 0;
     if (auto samples = host_.Property(event, "VEV")) blobs = host_.Elements(*samples).size();
     tally_.Count(cmd, cid, blobs);
@@ -143,6 +152,7 @@ class EventRun {
   console::IdleClock& clock_;
   console::IdlePacer pacer_;
   ConnectionBook book_;
+  ChangeView changes_;
   EventTally tally_;
 };
 

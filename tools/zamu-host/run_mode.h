@@ -23,6 +23,7 @@ struct RunSettings {
   std::optional<int64_t> count;    // stop after this many delivered events
   std::optional<double> duration;  // stop after this many seconds
   bool reconnect = false;
+  bool changes = false;  // print blob changes instead of events
 };
 
 // Runs until the clock reports an interrupt, the duration or count is reached, or (without
