@@ -13,6 +13,7 @@
 
 #include "tests/tools/loopback_client.h"
 #include "tests/tools/stream_cutter.h"
+#include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
 
 namespace zamu {
@@ -20,24 +21,10 @@ namespace {
 
 using Read = LoopbackClient::Read;
 
-struct RecordEntry {
-  uint64_t atMicros;
-  std::string bytes;
-};
-
 uint64_t Le(const std::string& s, size_t at, int bytes) {
   uint64_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
   return v;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Reads a recording by its documented layout: "ZAMUTREC", version 1 and a reserved word, then
@@ -57,27 +44,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   }
   return ::testing::AssertionSuccess();
 }
-
-std::string TempPath(const std::string& name) {
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string file =
-      std::string("zamu_tracker_") + test->name() + "_" + std::to_string(::getpid()) + "_" + name;
-  for (char& c : file) {
-    if (c == '/') c = '_';  // parameterised test names
-  }
-  return ::testing::TempDir() + file;
-}
-
-// A temporary file, removed at the end of the test.
-class TempFile {
- public:
-  explicit TempFile(const std::string& name) : path_(TempPath(name)) {}
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 ProgramResult RunRecord(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"record"};

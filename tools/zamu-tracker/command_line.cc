@@ -20,11 +20,13 @@ accel; little-endian) and the four end-marker bytes 43 43 56 00 (hex).
 
 Usage:
   zamu-tracker serve [--port P] [--bind ADDR] [--blobs N] [--fps F] [--seconds S]
-                     [--fault KIND [--good-frames K]] [--drip]
+                     [--fault KIND [--good-frames K]] [--drip] [-v]
   zamu-tracker record HOST:PORT FILE [--seconds S] [--frames N]
-  zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S]
+  zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S] [-v]
   zamu-tracker tuio [--listen [tcp:][ADDR:]PORT]... [--port P] [--bind ADDR]
                     [--profile 2Dcur|2Dobj|2Dblb|all] [--timeout S] [-v]
+  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json]
+  zamu-tracker dump FILE|- [--frames N] [--json]
   zamu-tracker --help | --version
 
 serve: synthetic blobs that glide over the unit square (x and y in 0..1, dx and dy in units
@@ -46,6 +48,8 @@ after 1 to 4 seconds and is replaced by a new blob with a new id a moment later.
       cut-off            the first half of the frame, then the connection is closed
   --good-frames K  good frames before the fault (default 3)
   --drip           write every byte on its own, spread evenly over its frame's interval
+  -v, --verbose    a line on stderr for every client that connects and goes (address, frames
+                   and bytes sent) and for the fault it was sent (which, at which frame and byte)
 
 record: connects to HOST:PORT and saves the stream to FILE, each frame with its arrival time,
 until the tracker closes, S seconds or N frames have passed, or Ctrl-C. Bytes that a close cuts
@@ -54,7 +58,24 @@ off are saved too, so that a replay sends exactly what came.
 replay: serves FILE to every client at its recorded pace, then closes the connection.
   --speed X        play X times as fast (default 1)
   --loop           start over after the last frame instead of closing
-  --port, --bind, --seconds as for serve
+  --port, --bind, --seconds, -v as for serve
+
+check: connects to HOST:PORT as the module does and cuts the stream with the module's own
+framing, then says what each frame is and why the stream fails, if it does. Verdicts, each
+with the frame's byte offset: good; end marker alone (skipped, no event); count N but M sample
+bytes (what the bytes look like: the marker inside a sample, a short or long run of samples);
+no end marker within 8192 bytes; the connection closed mid-frame. Warnings: a sample whose bytes
+hold the end marker (named by sample and field), NaN or infinite values, x or y outside 0..1,
+an id on two samples of a frame. Then the rate (frames and bytes per second, blobs per frame,
+gaps between frames: median, p99, max) and a verdict line. After a fault the module closes the
+connection, and so does check (reading up to 0.25 s more to explain the fault).
+  --seconds S      listen at most S seconds (default 10)
+  --frames N       stop after N good frames
+  --json           one JSON object a line per frame, then the summary
+
+dump: the same report on a recording made by record (arrival times included), or with - on
+raw stream bytes from standard input (a capture made with any tool).
+  --frames, --json as for check
 
 tuio: a bridge from TUIO 1.1 trackers. Takes TUIO in on each --listen port and serves every
 source (a listen port, and within it each sender's source name) as frames on a TCP port of its
@@ -75,7 +96,8 @@ serve and replay print "listening on ADDR:PORT" on stdout once they listen, and 
 on Ctrl-C (SIGINT) or SIGTERM.
 
 Exit status: 0 success, 1 failure (a port in use, an unreadable file, a tracker that could not
-be reached), 2 bad usage (with a message on stderr).
+be reached), 2 bad usage (with a message on stderr). check and dump: 0 when no fault closed the
+stream, 1 when one did.
 )";
 
 // One command's options: each takes a value ("--name V" or "--name=V") or is a flag.
@@ -92,6 +114,10 @@ class OptionTable {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& arg = args[i];
       if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        if (auto shortFlag = flags_.find(arg); arg.size() == 2 && shortFlag != flags_.end()) {
+          *shortFlag->second = true;  // a one-letter flag such as -v
+          continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') return Unknown(arg, error);
         positionals->push_back(arg);
         continue;
@@ -209,6 +235,8 @@ bool ParseServe(const std::vector<std::string>& args, ServeArgs* serve, std::str
     return Whole("--good-frames", 0, 1000000, &t.goodFrames)(text, error);
   });
   table.Flag("--drip", &t.drip);
+  table.Flag("-v", &serve->verbose);
+  table.Flag("--verbose", &serve->verbose);
   std::vector<std::string> positionals;
   if (!table.Parse(args, &positionals, error)) return false;
   if (!positionals.empty()) {
@@ -222,6 +250,61 @@ bool ParseServe(const std::vector<std::string>& args, ServeArgs* serve, std::str
   return true;
 }
 
+// "HOST:PORT" with a port from 1 to 65535.
+bool ParseTrackerAddress(const std::string& command, const std::string& address, std::string* host,
+                         uint16_t* port, std::string* error) {
+  size_t colon = address.rfind(':');
+  long long number;
+  if (colon == std::string::npos || colon == 0 ||
+      !ParseWhole(address.substr(colon + 1), 1, 65535, &number)) {
+    *error =
+        command + " needs an address HOST:PORT with a port from 1 to 65535, not '" + address + "'";
+    return false;
+  }
+  *host = address.substr(0, colon);
+  *port = static_cast<uint16_t>(number);
+  return true;
+}
+
+bool ParseCheck(const std::vector<std::string>& args, CheckArgs* check, std::string* error) {
+  OptionTable table;
+  table.Value("--seconds", Positive("--seconds", kMaxSeconds, &check->seconds));
+  table.Value("--frames", Whole("--frames", 1, 1LL << 62, &check->frames));
+  table.Flag("--json", &check->json);
+  std::vector<std::string> positionals;
+  if (!table.Parse(args, &positionals, error)) return false;
+  if (positionals.size() != 1) {
+    *error = "check needs one HOST:PORT";
+    return false;
+  }
+  return ParseTrackerAddress("check", positionals[0], &check->host, &check->port, error);
+}
+
+bool ParseDump(const std::vector<std::string>& args, DumpArgs* dump, std::string* error) {
+  OptionTable table;
+  table.Value("--frames", Whole("--frames", 1, 1LL << 62, &dump->frames));
+  table.Flag("--json", &dump->json);
+  std::vector<std::string> positionals;
+  // "-" is the one positional that looks like an option.
+  std::vector<std::string> rest;
+  bool stdinGiven = false;
+  for (const std::string& arg : args) {
+    if (arg == "-") {
+      stdinGiven = true;
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  if (!table.Parse(rest, &positionals, error)) return false;
+  if (stdinGiven) positionals.push_back("-");
+  if (positionals.size() != 1) {
+    *error = "dump needs one FILE (a recording), or - for raw bytes on standard input";
+    return false;
+  }
+  dump->file = positionals[0];
+  return true;
+}
+
 bool ParseRecord(const std::vector<std::string>& args, RecordOptions* record, std::string* error) {
   OptionTable table;
   table.Value("--seconds", Positive("--seconds", kMaxSeconds, &record->seconds));
@@ -232,18 +315,8 @@ bool ParseRecord(const std::vector<std::string>& args, RecordOptions* record, st
     *error = "record needs HOST:PORT and FILE";
     return false;
   }
-  const std::string& address = positionals[0];
-  size_t colon = address.rfind(':');
-  long long port;
-  if (colon == std::string::npos || colon == 0 ||
-      !ParseWhole(address.substr(colon + 1), 1, 65535, &port)) {
-    *error = "record needs an address HOST:PORT with a port from 1 to 65535, not '" + address + "'";
-    return false;
-  }
-  record->host = address.substr(0, colon);
-  record->port = static_cast<uint16_t>(port);
   record->file = positionals[1];
-  return true;
+  return ParseTrackerAddress("record", positionals[0], &record->host, &record->port, error);
 }
 
 bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::string* error) {
@@ -254,6 +327,8 @@ bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::
   table.Value("--speed", Positive("--speed", 1000, &replay->speed));
   table.Value("--seconds", Positive("--seconds", kMaxSeconds, &replay->seconds));
   table.Flag("--loop", &replay->loop);
+  table.Flag("-v", &replay->verbose);
+  table.Flag("--verbose", &replay->verbose);
   std::vector<std::string> positionals;
   if (!table.Parse(args, &positionals, error)) return false;
   if (positionals.size() != 1) {
@@ -337,8 +412,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
   } else if (command == "tuio") {
     out->command = Command::kTuio;
     ok = ParseTuio(rest, &out->tuio, &detail);
+  } else if (command == "check") {
+    out->command = Command::kCheck;
+    ok = ParseCheck(rest, &out->check, &detail);
+  } else if (command == "dump") {
+    out->command = Command::kDump;
+    ok = ParseDump(rest, &out->dump, &detail);
   } else {
-    *error = "unknown command '" + command + "'; the commands are serve, record, replay, tuio";
+    *error = "unknown command '" + command +
+             "'; the commands are serve, record, replay, tuio, check, dump";
     return false;
   }
   if (!ok) *error = command + ": " + detail;

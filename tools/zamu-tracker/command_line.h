@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "tools/tuio_bridge/tuio_bridge.h"
+#include "tools/zamu-tracker/check_commands.h"
 #include "tools/zamu-tracker/recorder.h"
 #include "tools/zamu-tracker/synthetic_tracker.h"
 
 namespace zamu {
 
-enum class Command { kHelp, kVersion, kServe, kRecord, kReplay, kTuio };
+enum class Command { kHelp, kVersion, kServe, kRecord, kReplay, kTuio, kCheck, kDump };
 
 struct ServeArgs {
   SyntheticTrackerOptions tracker;
-  double seconds = 0;  // 0: until stopped
+  double seconds = 0;    // 0: until stopped
+  bool verbose = false;  // a stderr line per client and per fault sent
 };
 
 struct ReplayArgs {
@@ -25,6 +27,7 @@ struct ReplayArgs {
   double speed = 1;
   bool loop = false;
   double seconds = 0;  // 0: until stopped
+  bool verbose = false;
 };
 
 struct CommandLine {
@@ -33,6 +36,8 @@ struct CommandLine {
   RecordOptions record;
   ReplayArgs replay;
   TuioBridgeOptions tuio;
+  CheckArgs check;
+  DumpArgs dump;
 };
 
 // Parses the arguments that follow the program name. False, with a message for the user in

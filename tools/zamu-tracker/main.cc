@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/build_info/build_info.h"
+#include "tools/zamu-tracker/check_commands.h"
 #include "tools/zamu-tracker/command_line.h"
 #include "tools/zamu-tracker/recorder.h"
 #include "tools/zamu-tracker/recording_file.h"
@@ -31,8 +32,14 @@ void AnnounceListening(const std::string& address) {
   std::fflush(stdout);
 }
 
+// The -v log: one line at a time on stderr (a single write each, so lines from the clients'
+// threads do not mix).
+void LogLine(const std::string& line) { std::fprintf(stderr, "zamu-tracker: %s\n", line.c_str()); }
+
 int RunServe(const ServeArgs& args) {
-  SyntheticTracker tracker(args.tracker);
+  SyntheticTrackerOptions options = args.tracker;
+  if (args.verbose) options.log = LogLine;
+  SyntheticTracker tracker(options);
   std::string error;
   if (!tracker.Start(&error)) return Fail(error);
   AnnounceListening(tracker.address());
@@ -48,6 +55,7 @@ int RunReplay(const ReplayArgs& args) {
   StreamServerOptions options;
   options.bindAddress = args.bindAddress;
   options.port = args.port;
+  if (args.verbose) options.log = LogLine;
   std::shared_ptr<const std::vector<RecordedFrame>> recording = std::move(frames);
   StreamServer server(options, [recording, args](uint64_t) -> std::unique_ptr<StreamSource> {
     return std::make_unique<ReplayStream>(recording, args.speed, args.loop);
@@ -84,6 +92,10 @@ int Run(int argc, char** argv) {
       return RunReplay(line.replay);
     case Command::kTuio:
       return RunTuioBridge(line.tuio, StopSignalFd());
+    case Command::kCheck:
+      return RunCheck(line.check, StopSignalFd());
+    case Command::kDump:
+      return RunDump(line.dump, StopSignalFd());
     case Command::kHelp:
     case Command::kVersion:
       break;

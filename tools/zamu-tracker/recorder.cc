@@ -1,6 +1,5 @@
 #include "tools/zamu-tracker/recorder.h"
 
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -11,6 +10,7 @@
 
 #include "tools/tracker_server/frame_builder.h"
 #include "tools/zamu-tracker/recording_file.h"
+#include "tools/zamu-tracker/tracker_connection.h"
 #include "tools/zamu-tracker/unique_fd.h"
 
 namespace zamu {
@@ -18,7 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr size_t kMaxPiece = 65536;
 
 int Fail(const std::string& message) {
@@ -28,51 +27,7 @@ int Fail(const std::string& message) {
 
 // Milliseconds until `deadline` for poll, or -1 when there is none.
 int PollTimeout(bool hasDeadline, Clock::time_point deadline) {
-  if (!hasDeadline) return -1;
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// A connected socket, or an invalid one with the reason in *error. Waits at most
-// kConnectTimeout, less if stopFd turns readable.
-UniqueFd Connect(const RecordOptions& options, int stopFd, std::string* error) {
-  const std::string address = options.host + ":" + std::to_string(options.port);
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int rc =
-      ::getaddrinfo(options.host.c_str(), std::to_string(options.port).c_str(), &hints, &found);
-  if (rc != 0) {
-    *error = "cannot resolve " + options.host + ": " + ::gai_strerror(rc);
-    return UniqueFd();
-  }
-  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  int err = socket.valid() ? 0 : errno;
-  if (socket.valid() && ::connect(socket.get(), found->ai_addr, found->ai_addrlen) != 0) {
-    err = errno;
-  }
-  ::freeaddrinfo(found);
-  if (err == EINPROGRESS) {
-    auto deadline = Clock::now() + kConnectTimeout;
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {socket.get(), POLLOUT, 0}};
-    int n;
-    while ((n = ::poll(fds, 2, PollTimeout(true, deadline))) < 0 && errno == EINTR) {
-    }
-    socklen_t len = sizeof err;
-    if (n == 0) {
-      err = ETIMEDOUT;
-    } else if (n < 0 || fds[0].revents != 0) {
-      err = EINTR;
-    } else if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
-      err = errno;
-    }
-  }
-  if (err != 0) {
-    *error = "cannot connect to " + address + ": " + std::strerror(err);
-    return UniqueFd();
-  }
-  return socket;
+  return hasDeadline ? MillisecondsUntil(deadline) : -1;
 }
 
 bool EndsWithMarker(const std::string& bytes) {
@@ -85,7 +40,7 @@ bool EndsWithMarker(const std::string& bytes) {
 
 int RunRecord(const RecordOptions& options, int stopFd) {
   std::string error;
-  UniqueFd socket = Connect(options, stopFd, &error);
+  UniqueFd socket = ConnectToTracker(options.host, options.port, stopFd, &error);
   if (!socket.valid()) return Fail(error);
   const auto connected = Clock::now();
   const bool timed = options.seconds > 0;

@@ -70,7 +70,10 @@ class ClientLink {
     pollfd fds[2] = {{wake_, POLLIN, 0}, {socket_, static_cast<short>(events | POLLIN), 0}};
     int n = ::ppoll(fds, 2, timeout, nullptr);
     if (n < 0) return errno == EINTR;
-    if (fds[0].revents != 0) return false;
+    if (fds[0].revents != 0) {
+      stopping_ = true;
+      return false;
+    }
     if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return DrainInput();
     return true;
   }
@@ -87,7 +90,17 @@ class ClientLink {
 
   int socket_;
   int wake_;
+  bool stopping_ = false;
+
+ public:
+  bool stopping() const { return stopping_; }  // a wait ended because the server stops
 };
+
+std::string PeerText(const sockaddr_in& peer) {
+  char host[INET_ADDRSTRLEN] = "?";
+  ::inet_ntop(AF_INET, &peer.sin_addr, host, sizeof host);
+  return std::string(host) + ":" + std::to_string(ntohs(peer.sin_port));
+}
 
 }  // namespace
 
@@ -160,7 +173,10 @@ void StreamServer::AcceptLoop() {
     }
     if (fds[0].revents != 0) return;
     ReapFinishedClients();
-    UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    UniqueFd socket(::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                              SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!socket.valid()) {
       // Out of descriptors or memory: back off a little instead of spinning on the listener.
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -173,8 +189,8 @@ void StreamServer::AcceptLoop() {
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     clients_.emplace_back();
     Client* client = &clients_.back();
-    client->thread =
-        std::thread(&StreamServer::ServeClient, this, std::move(socket), connection++, client);
+    client->thread = std::thread(&StreamServer::ServeClient, this, std::move(socket), connection++,
+                                 client, PeerText(peer));
   }
 }
 
@@ -189,8 +205,12 @@ void StreamServer::ReapFinishedClients() {
   }
 }
 
-void StreamServer::ServeClient(UniqueFd socket, uint64_t connection, Client* client) {
+void StreamServer::ServeClient(UniqueFd socket, uint64_t connection, Client* client,
+                               std::string peer) {
   ClientLink link(socket.get(), wakeRead_.get());
+  const auto& log = options_.log;
+  uint64_t stepsSent = 0, bytesSent = 0;
+  if (log) log("client " + peer + " connected");
   std::unique_ptr<StreamSource> source = factory_(connection);
   auto origin = Clock::now();
   StreamStep step, next;
@@ -217,12 +237,27 @@ void StreamServer::ServeClient(UniqueFd socket, uint64_t connection, Client* cli
       sent = link.Send(step.bytes.data(), step.bytes.size());
     }
     if (!sent) break;
+    ++stepsSent;
+    if (log && !step.note.empty()) {
+      log("client " + peer + ": " + step.note + " sent as frame " + std::to_string(stepsSent) +
+          ", bytes " + std::to_string(bytesSent) + "-" +
+          std::to_string(bytesSent + step.bytes.size() - 1));
+    }
+    bytesSent += step.bytes.size();
     step = std::move(next);
     have = haveNext;
     haveNext = have && source->Next(&next);
     if (!have) link.Finish();
   }
   socket.Reset();
+  if (log) {
+    const char* why = !have             ? "the stream ended"
+                      : link.stopping() ? "the server stopped"
+                                        : "the client left";
+    log("client " + peer + " gone after " + std::to_string(stepsSent) +
+        (stepsSent == 1 ? " frame, " : " frames, ") + std::to_string(bytesSent) +
+        " bytes sent: " + why);
+  }
   client->done.store(true, std::memory_order_release);
 }
 

@@ -20,6 +20,7 @@ namespace zamu {
 struct StreamStep {
   std::chrono::microseconds at{0};
   std::string bytes;
+  std::string note;  // for the log when the step is sent ("fault count-mismatch"); usually empty
 };
 
 // The stream of one client. Called only on that client's thread.
@@ -37,6 +38,9 @@ struct StreamServerOptions {
   std::string bindAddress = "127.0.0.1";  // numeric IPv4
   uint16_t port = 0;                      // 0: one the system picks
   bool drip = false;  // one write per byte, spread evenly up to the next step's time
+  // When set, called (on the clients' threads) with one line per client connected and gone
+  // and per step sent with a note.
+  std::function<void(const std::string& line)> log;
 };
 
 class StreamServer {
@@ -63,7 +67,7 @@ class StreamServer {
 
   void AcceptLoop();
   void ReapFinishedClients();
-  void ServeClient(UniqueFd socket, uint64_t connection, Client* client);
+  void ServeClient(UniqueFd socket, uint64_t connection, Client* client, std::string peer);
 
   const StreamServerOptions options_;
   const StreamSourceFactory factory_;

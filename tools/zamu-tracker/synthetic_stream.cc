@@ -24,9 +24,11 @@ bool SyntheticStream::Next(StreamStep* step) {
   std::vector<BlobSample> samples = field_.NextFrame();
   if (options_.fault != FaultKind::kNone && frame_ == options_.goodFrames) {
     step->bytes = FaultBytes(samples);
+    step->note = std::string("fault ") + FaultName(options_.fault);
     over_ = options_.fault == FaultKind::kCutOff;
   } else {
     step->bytes = EncodeFrame(samples);
+    step->note.clear();
   }
   ++frame_;
   return true;

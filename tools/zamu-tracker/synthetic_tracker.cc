@@ -13,6 +13,7 @@ StreamServerOptions ServerOptions(const SyntheticTrackerOptions& options) {
   server.bindAddress = options.bindAddress;
   server.port = options.port;
   server.drip = options.drip;
+  server.log = options.log;
   return server;
 }
 

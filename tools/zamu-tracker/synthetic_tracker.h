@@ -11,6 +11,7 @@
 #define ZAMU_TOOLS_ZAMU_TRACKER_SYNTHETIC_TRACKER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/zamu-tracker/fault_kind.h"
@@ -19,14 +20,15 @@
 namespace zamu {
 
 struct SyntheticTrackerOptions {
-  std::string bindAddress = "127.0.0.1";  // numeric IPv4
-  uint16_t port = 0;                      // 0: one the system picks
-  int blobs = 5;                          // alive at a time, 0 to 255
-  double fps = 30;                        // frames per second, more than 0
-  FaultKind fault = FaultKind::kNone;     // see SyntheticStream for the bytes of each kind
-  int goodFrames = 3;                     // well-formed frames before the fault
-  bool drip = false;                      // one write per byte, spread over each frame's time
-  uint64_t seed = 1;                      // client n's blobs come from seed + n
+  std::string bindAddress = "127.0.0.1";        // numeric IPv4
+  uint16_t port = 0;                            // 0: one the system picks
+  int blobs = 5;                                // alive at a time, 0 to 255
+  double fps = 30;                              // frames per second, more than 0
+  FaultKind fault = FaultKind::kNone;           // see SyntheticStream for the bytes of each kind
+  int goodFrames = 3;                           // well-formed frames before the fault
+  bool drip = false;                            // one write per byte, spread over each frame's time
+  uint64_t seed = 1;                            // client n's blobs come from seed + n
+  std::function<void(const std::string&)> log;  // see StreamServerOptions; null: quiet
 };
 
 class SyntheticTracker {

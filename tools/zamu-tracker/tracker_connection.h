@@ -1,0 +1,24 @@
+// A client connection to a tracker, for the commands that read one (record, check): resolves
+// HOST, connects with a time-out and gives up early when the stop descriptor turns readable.
+#ifndef ZAMU_TOOLS_ZAMU_TRACKER_TRACKER_CONNECTION_H_
+#define ZAMU_TOOLS_ZAMU_TRACKER_TRACKER_CONNECTION_H_
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "tools/zamu-tracker/unique_fd.h"
+
+namespace zamu {
+
+inline constexpr std::chrono::seconds kTrackerConnectTimeout{5};
+
+// A connected, non-blocking socket, or an invalid one with the reason in *error.
+UniqueFd ConnectToTracker(const std::string& host, uint16_t port, int stopFd, std::string* error);
+
+// Milliseconds until `deadline` for poll, 0 when it has passed.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline);
+
+}  // namespace zamu
+
+#endif  // ZAMU_TOOLS_ZAMU_TRACKER_TRACKER_CONNECTION_H_
