@@ -205,7 +205,7 @@ constexpr char kWrongMagic[] = "ZAMUTRAC\1\0\0\0\0\0\0\0";
 constexpr char kWrongVersion[] = "ZAMUTREC\2\0\0\0\0\0\0\0";
 constexpr char kCutRecord[] =
     "ZAMUTREC\1\0\0\0\0\0\0\0"
-    "\0\0\0\0\0\0\0\0\x08\0\0\0\0\0\0\0CCV";
+    "\0\0\0\0\0\0\0\0\x08\0\0\0\0\0\0\0\x43\x43\x56";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReplayBadFileTest,
