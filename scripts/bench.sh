@@ -3,11 +3,19 @@
 # the module beside its baseline from the same run, their ratio (module / baseline) and the unit.
 # Takes about three minutes; run it on an otherwise idle machine. BENCH_JOBS sets the build's
 # parallelism (default: every core).
+#
+#   scripts/bench.sh            (no arguments; --help prints this)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+case "${1:-}" in
+  "") ;;
+  -h | --help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "bench.sh: unknown argument $1 (it takes none; see --help)" >&2; exit 2 ;;
+esac
+
+scripts/install-deps.sh build bench
+cmake --preset release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j"${BENCH_JOBS:-$(nproc)}" \
   --target zamu_bench_pieces zamu_bench_loopback >/dev/null
 

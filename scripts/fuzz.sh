@@ -22,6 +22,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
+scripts/install-deps.sh build test fuzz
 all_targets=(tracker_stream frame_cutter encoding_converter console)
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 

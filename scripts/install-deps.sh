@@ -1,11 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need, if any is missing.
+# Installs the Debian packages of the groups given, those that are missing, with apt-get (as
+# root or through sudo).
+#
+#   scripts/install-deps.sh [GROUP...]        (default: build)
+#
+# Groups:
+#   build   building and running the module and the tools
+#   test    the tests
+#   bench   the benchmarks
+#   fuzz    the fuzz targets (clang's libFuzzer)
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libace-dev libedit-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang-14 libclang-rt-14-dev valgrind)
-# OSC for zamu-tracker tuio; Python's binding sends its tests an encoder of its own.
-packages+=(liblo-dev python3-liblo)
+usage() { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; }
+
+packages_of() {
+  case "$1" in
+    build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev ;;
+    test) echo libgtest-dev libgmock-dev python3-liblo ;;
+    bench) echo libbenchmark-dev ;;
+    fuzz) echo clang-14 libclang-rt-14-dev ;;
+    *) return 1 ;;
+  esac
+}
+
+groups=()
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help) usage; exit 0 ;;
+    -*) echo "install-deps.sh: unknown option $arg" >&2; usage >&2; exit 2 ;;
+    *) packages_of "$arg" >/dev/null || { echo "install-deps.sh: unknown group $arg" >&2; exit 2; }
+       groups+=("$arg") ;;
+  esac
+done
+[ ${#groups[@]} -eq 0 ] && groups=(build)
+
+packages=()
+for group in "${groups[@]}"; do
+  read -r -a more <<<"$(packages_of "$group")"
+  packages+=("${more[@]}")
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -16,7 +49,7 @@ done
 if [ "$(id -u)" -eq 0 ]; then as_root=(); else as_root=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 echo "installing: ${missing[*]}" >&2
-if ! "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-  "${as_root[@]}" apt-get update
-  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+if ! "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null; then
+  "${as_root[@]}" apt-get update -q >/dev/null
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi

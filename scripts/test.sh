@@ -1,33 +1,141 @@
 #!/usr/bin/env bash
-# The whole test run on a fresh Debian machine: dependencies, build, every test through CTest,
-# the same suite under AddressSanitizer with UndefinedBehaviorSanitizer (leak check included) and
-# under ThreadSanitizer, then a short run of every fuzz target.
+# Every test, on a fresh Debian machine too: installs what is missing, configures, builds and
+# runs the suites, quietly. Each suite prints one line; a failure is printed in full; the run
+# ends with "N passed, M failed" and exits non-zero when anything failed.
+#
+#   scripts/test.sh [SUITE...]      (default: every suite, in this order)
+#
+# Suites:
+#   normal   every test (RelWithDebInfo build in build/)
+#   asan     the same under AddressSanitizer and UndefinedBehaviorSanitizer, leaks checked
+#   tsan     the same under ThreadSanitizer
+#   fuzz     each fuzz target for 5 seconds (scripts/fuzz.sh)
+#
+# Logs of each step are kept in build-logs/. On a terminal the build shows its progress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-jobs=$(nproc)
+all_suites=(normal asan tsan fuzz)
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
 
-run_suite() {  # build directory, extra cmake arguments...
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+suites=()
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help) usage; exit 0 ;;
+    -*) echo "test.sh: unknown option $arg" >&2; usage >&2; exit 2 ;;
+    *) [[ " ${all_suites[*]} " == *" $arg "* ]] || { echo "test.sh: unknown suite $arg" >&2; exit 2; }
+       suites+=("$arg") ;;
+  esac
+done
+[ ${#suites[@]} -eq 0 ] && suites=("${all_suites[@]}")
+
+jobs=$(nproc)
+logs=build-logs
+mkdir -p "$logs"
+[ -t 1 ] && terminal=1 || terminal=0
+passed_total=0
+failed_total=0
+summary=()
+
+note() { printf '%s\n' "$*"; }
+seconds_since() { echo $(($(date +%s) - $1)); }
+
+# Runs a command with its output in a log; on a terminal the "[ NN%]" lines of a build show as
+# one line of progress. Prints the log's end on failure.
+logged() {  # label, log file, command...
+  local label=$1 log=$2
+  shift 2
+  local status=0
+  if [ "$terminal" -eq 1 ]; then
+    "$@" 2>&1 | tee "$log" | while IFS= read -r line; do
+      if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then printf '\r  %s %3s%%' "$label" "${BASH_REMATCH[1]}"; fi
+    done
+    status=${PIPESTATUS[0]}
+    printf '\r\033[K'
+  else
+    "$@" >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
+    note "  $label failed (exit $status); the end of $log:"
+    grep -E -m40 'error|Error|FAILED' "$log" | sed 's/^/    /' || true
+    tail -40 "$log" | sed 's/^/    /'
+  fi
+  return "$status"
 }
 
-echo "== build and test" >&2
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The output of every failed test in a ctest log: from its result line to the next result line.
+failed_test_output() {
+  awk '
+    /^ *[0-9]+\/[0-9]+ Test +#/ { printing = ($0 ~ /\*\*\*|Not Run|Failed|Timeout/) }
+    /^The following tests FAILED/ { printing = 1 }
+    printing { print "    " $0 }
+  ' "$1"
+}
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer" >&2
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZAMU_SANITIZE=address
+ctest_suite() {  # suite name, preset, environment assignments...
+  local name=$1 preset=$2
+  shift 2
+  local start passed failed total status=0 log="$logs/$name-test.log"
+  start=$(date +%s)
+  logged "$name: configure" "$logs/$name-configure.log" cmake --preset "$preset" || return 1
+  logged "$name: build" "$logs/$name-build.log" cmake --build --preset "$preset" -j"$jobs" || return 1
+  local built
+  built=$(seconds_since "$start")
+  env "$@" ctest --preset "$preset" -j"$jobs" >"$log" 2>&1 || status=$?
+  total=$(sed -n 's/.*tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+  failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of.*/\1/p' "$log" | tail -1)
+  if [ -z "$total" ]; then
+    note "  $name: ctest did not finish (exit $status); the end of $log:"
+    tail -40 "$log" | sed 's/^/    /'
+    failed_total=$((failed_total + 1))
+    summary+=("$(printf '%-7s did not finish' "$name")")
+    return 1
+  fi
+  passed=$((total - failed))
+  passed_total=$((passed_total + passed))
+  failed_total=$((failed_total + failed))
+  [ "$failed" -gt 0 ] && failed_test_output "$log"
+  summary+=("$(printf '%-7s %5d passed, %d failed  (build %d s, tests %d s)' \
+    "$name" "$passed" "$failed" "$built" "$(($(seconds_since "$start") - built))")")
+  [ "$failed" -eq 0 ] && [ "$status" -eq 0 ]
+}
 
-echo "== ThreadSanitizer" >&2
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DZAMU_SANITIZE=thread
+fuzz_suite() {
+  local start log="$logs/fuzz.log" status=0
+  start=$(date +%s)
+  scripts/fuzz.sh --seconds 5 >"$log" 2>&1 || status=$?
+  local passed failed
+  passed=$(grep -c -E ' 0 crashes, exit 0$' "$log" || true)
+  failed=$(grep -c -E 'crashes, exit [1-9]|not built' "$log" || true)
+  if [ "$status" -ne 0 ]; then
+    [ "$failed" -eq 0 ] && failed=1
+    note "  fuzz failed (exit $status):"
+    sed 's/^/    /' "$log" | tail -60
+  fi
+  passed_total=$((passed_total + passed))
+  failed_total=$((failed_total + failed))
+  summary+=("$(printf '%-7s %5d passed, %d failed  (targets, %d s)' "fuzz" "$passed" "$failed" \
+    "$(seconds_since "$start")")")
+  [ "$status" -eq 0 ]
+}
 
-if [ -x scripts/fuzz.sh ]; then
-  echo "== fuzz targets, briefly" >&2
-  scripts/fuzz.sh --seconds 5
-fi
+start=$(date +%s)
+note "== setting up (packages that are missing)"
+scripts/install-deps.sh build test bench fuzz
+
+overall=0
+for suite in "${suites[@]}"; do
+  note "== $suite"
+  case "$suite" in
+    normal) ctest_suite normal default || overall=1 ;;
+    asan) ctest_suite asan asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+            UBSAN_OPTIONS=print_stacktrace=1 || overall=1 ;;
+    tsan) ctest_suite tsan tsan "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1" || overall=1 ;;
+    fuzz) fuzz_suite || overall=1 ;;
+  esac
+done
+
+note ""
+printf '%s\n' "${summary[@]}"
+note "$passed_total passed, $failed_total failed in $(seconds_since "$start") s"
+[ "$overall" -eq 0 ] && [ "$failed_total" -eq 0 ]

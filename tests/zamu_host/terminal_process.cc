@@ -4,8 +4,10 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zamu {
@@ -79,6 +81,17 @@ bool TerminalProcess::WaitFor(const std::string& text, std::chrono::milliseconds
       return true;
     }
     if (!ReadSome(deadline)) return false;
+  }
+}
+
+bool TerminalProcess::WaitForLineMode(bool lineMode, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (true) {
+    struct termios mode = {};
+    if (::tcgetattr(master_, &mode) == 0 && ((mode.c_lflag & ICANON) != 0) == lineMode) return true;
+    if (Clock::now() >= deadline) return false;
+    // The mode changes without output to wake us: look again after a short wait for output.
+    ReadSome(std::min(deadline, Clock::now() + std::chrono::milliseconds(5)));
   }
 }
 

@@ -24,6 +24,10 @@ class TerminalProcess {
   // Reads the screen's bytes until `text` appears after what earlier waits consumed; the
   // bytes up to and including it are consumed.
   bool WaitFor(const std::string& text, std::chrono::milliseconds timeout);
+  // Waits until the terminal is in line mode (canonical input: a statement runs) or not (a
+  // line editor reads keys; its prompt is printed before it switches, so keys typed on seeing
+  // the prompt may still meet the terminal's own line mode).
+  bool WaitForLineMode(bool lineMode, std::chrono::milliseconds timeout);
   // Waits for the exit and answers the exit code, or -1 after the time-out or a signal.
   int WaitExit(std::chrono::milliseconds timeout);
 

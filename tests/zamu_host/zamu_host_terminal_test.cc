@@ -20,6 +20,7 @@ class TerminalConsole : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(console_.Start(kZamuHost, {"--xtra", kXtra, "--console"}));
     ASSERT_TRUE(console_.WaitFor("> ", kWait)) << console_.screen();
+    ASSERT_TRUE(console_.WaitForLineMode(false, kWait)) << "no line editor";
   }
 
   // Types a line and waits for the output it must give and the next prompt.
@@ -27,6 +28,7 @@ class TerminalConsole : public ::testing::Test {
     ASSERT_TRUE(console_.Type(keys));
     ASSERT_TRUE(console_.WaitFor(output, kWait)) << "after " << keys << ":\n" << console_.screen();
     ASSERT_TRUE(console_.WaitFor("> ", kWait)) << console_.screen();
+    ASSERT_TRUE(console_.WaitForLineMode(false, kWait)) << "the editor did not come back";
   }
 
   TerminalProcess console_;
@@ -45,14 +47,20 @@ TEST_F(TerminalConsole, EditsRecallsAndCompletesLines) {
 }
 
 TEST_F(TerminalConsole, CtrlCStopsARunAndTheConsoleGoesOn) {
-  // Ten minutes unless stopped; a Ctrl-C that comes as early as the line's echo stops it too.
+  // Ten minutes unless stopped. The line end's echo shows the line was taken (the characters'
+  // echo alone does not: a Ctrl-C before the Enter is read drops the line at the prompt).
   ASSERT_TRUE(console_.Type("run 600\r"));
-  ASSERT_TRUE(console_.WaitFor("run 600", kWait)) << console_.screen();
+  ASSERT_TRUE(console_.WaitFor("run 600\r\n", kWait)) << console_.screen();
+  ASSERT_TRUE(console_.WaitForLineMode(true, kWait)) << "the editor never handed the line over";
   ASSERT_TRUE(console_.Type("\x03"));
   ASSERT_TRUE(console_.WaitFor("-- stopped", kWait)) << console_.screen();
   ASSERT_TRUE(console_.WaitFor("> ", kWait)) << console_.screen();
+  ASSERT_TRUE(console_.WaitForLineMode(false, kWait)) << "the editor did not come back";
   Expect("put 5\r", "-- 5");
-  Expect("abc\x03", "^C");  // at the prompt it drops the typed line
+  // At the prompt it drops the typed line (once the editor has it: its echo shows that).
+  ASSERT_TRUE(console_.Type("abc"));
+  ASSERT_TRUE(console_.WaitFor("abc", kWait)) << console_.screen();
+  Expect("\x03", "^C");
   Expect("put 6\r", "-- 6");
   console_.Type("\x04");  // Ctrl-D
   EXPECT_EQ(console_.WaitExit(kWait), 0) << console_.screen();
@@ -64,6 +72,7 @@ TEST_F(TerminalConsole, HelpAndTextWithCarriageReturnsReadAsLines) {
   ASSERT_TRUE(console_.Type("put v.interface\r"));
   ASSERT_TRUE(console_.WaitFor("-- \"", kWait)) << console_.screen();
   ASSERT_TRUE(console_.WaitFor("> ", kWait)) << console_.screen();
+  ASSERT_TRUE(console_.WaitForLineMode(false, kWait)) << "the editor did not come back";
   const std::string& screen = console_.screen();
   size_t start = screen.find("-- \"");
   std::string text = screen.substr(start, screen.rfind("> ") - start);

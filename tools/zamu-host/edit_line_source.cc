@@ -1,11 +1,13 @@
 // The terminal line source on libedit: Emacs-style editing, Up and Down through this session's
-// history, Tab completing names. Ctrl-C at the prompt drops the line (the interrupt flag's
-// handler makes the read return), Ctrl-D on an empty line ends the input.
+// history, Tab completing names. Ctrl-C at the prompt drops the line, Ctrl-D on an empty line
+// ends the input.
 #include <histedit.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "tools/zamu-host/console_vocabulary.h"
 #include "tools/zamu-host/interrupt_flag.h"
@@ -30,6 +32,7 @@ class EditLineSource : public LineSource {
     history(history_, &event, H_SETUNIQUE, 1);
     editor_ = el_init(program, stdin, stdout, stderr);
     el_set(editor_, EL_CLIENTDATA, this);
+    el_set(editor_, EL_GETCFN, &EditLineSource::ReadKey);
     el_set(editor_, EL_PROMPT, &EditLineSource::Prompt);
     el_set(editor_, EL_EDITOR, "emacs");
     el_set(editor_, EL_HIST, history, history_);
@@ -70,6 +73,30 @@ class EditLineSource : public LineSource {
 
  private:
   static const char* Prompt(EditLine*) { return "> "; }
+
+  // libedit's own reader retries a read that a signal interrupted, so Ctrl-C would wait for the
+  // next key. This one gives up when the interrupt flag is set: el_gets then answers null.
+  // Multibyte keys are decoded as the locale says.
+  static int ReadKey(EditLine*, wchar_t* key) {
+    std::mbstate_t state = {};
+    while (true) {
+      char byte;
+      ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+      if (n < 0 && errno == EINTR) {
+        if (InterruptRequested()) return -1;
+        continue;
+      }
+      if (n <= 0) return n == 0 ? 0 : -1;
+      size_t used = std::mbrtowc(key, &byte, 1, &state);
+      if (used == static_cast<size_t>(-2)) continue;  // more bytes of this key to come
+      if (used == static_cast<size_t>(-1)) {
+        *key = static_cast<unsigned char>(byte);  // not the locale's: take the byte as it is
+        return 1;
+      }
+      if (used == 0) *key = L'\0';
+      return 1;
+    }
+  }
 
   static unsigned char Complete(EditLine* editor, int) {
     void* data = nullptr;
