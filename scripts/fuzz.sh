@@ -4,9 +4,9 @@
 #
 #   scripts/fuzz.sh [--seconds N] [TARGET...]     (default: 60 seconds, every target)
 #
-# Targets: tracker_stream, frame_cutter, encoding_converter, console. Seeds come from
-# tests/fuzz/corpus/TARGET (frame_cutter shares tracker_stream's; never written to); inputs
-# found along the way go to build-fuzz/fuzz-corpus/TARGET, crashing inputs to
+# Targets: tracker_stream, tracker_delivery, frame_cutter, encoding_converter, console. Seeds
+# come from tests/fuzz/corpus/TARGET (frame_cutter shares tracker_stream's; never written to);
+# inputs found along the way go to build-fuzz/fuzz-corpus/TARGET, crashing inputs to
 # build-fuzz/fuzz-artifacts/. Exits non-zero when any target crashed or did not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 scripts/install-deps.sh build test fuzz
-all_targets=(tracker_stream frame_cutter encoding_converter console)
+all_targets=(tracker_stream tracker_delivery frame_cutter encoding_converter console)
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
 build=build-fuzz
@@ -35,6 +35,7 @@ jobs=$(nproc)
 target_flags() {
   case "$1" in
     tracker_stream|frame_cutter) echo "-max_len=12288 -dict=tests/fuzz/tracker_stream.dict" ;;
+    tracker_delivery) echo "-max_len=16384 -dict=tests/fuzz/tracker_delivery.dict" ;;
     encoding_converter) echo "-max_len=2048 -dict=tests/fuzz/encoding_converter.dict" ;;
     console) echo "-max_len=1024 -dict=tests/fuzz/console.dict" ;;
   esac
@@ -87,7 +88,7 @@ for target in "${targets[@]}"; do
   crashes=$(grep -c 'Test unit written to' "$log" || true)
   if [ "$status" -ne 0 ]; then
     failed=1
-    grep -m1 -A30 -E '^==[0-9]+==ERROR|^(tracker stream|encoding converter|console): |runtime error' \
+    grep -m1 -A30 -E '^==[0-9]+==ERROR|^(tracker [a-z]+|encoding converter|console): |runtime error' \
       "$log" >&2 || tail -30 "$log" >&2
   fi
   summary+=("$(printf '%-20s %10s executions in %6s s (%s exec/s), %s crashes, exit %d' \

@@ -2,10 +2,12 @@
 // in a sandbox with the built xtra loaded. However odd the statements, the session ends with
 // every value released, no fault seen by the stand-in host and no module object alive.
 //
-// Three kinds of statement are left out: any naming "open" (the fuzzer must not reach addresses
-// beyond loopback; the tracker link has its own target), idle or run statements long enough to
-// pass for a hang, and a ScriptObject set to anything that may hold a VEV object (two objects
-// holding each other are a script's own leak, not the module's).
+// The name `tracker` is an in-process synthetic tracker, so objects open connections, run their
+// network thread, deliver frames, list and tear down connections. Three kinds of statement are
+// left out: an Open of anything but `tracker` (the fuzzer must not reach any other address),
+// idle or run statements long enough to pass for a hang, and a ScriptObject set to anything
+// that may hold a VEV object (two objects holding each other are a script's own leak, not the
+// module's).
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "tools/zamu-host/console_ast.h"
 #include "tools/zamu-host/console_parser.h"
 #include "tools/zamu-host/console_sandbox.h"
+#include "tools/zamu-tracker/synthetic_tracker.h"
 
 namespace zamu {
 namespace fuzz {
@@ -24,18 +27,42 @@ namespace {
 
 constexpr int64_t kMaxIdle = 2000;
 constexpr double kMaxRunSeconds = 2;
+// Opens per input: every connection leaves a loopback port waiting after its close, so a fast
+// fuzzer must not make them without bound.
+constexpr int kMaxOpens = 4;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "console: %s\n%s\n", what, detail.c_str());
   std::abort();
 }
 
-bool NamesOpen(std::string_view statement) {
-  return console::Lowered(statement).find("open") != std::string::npos;
-}
-
 using console::Expr;
 using console::Statement;
+
+int CountOpens(const Expr* expr) {
+  if (expr == nullptr) return 0;
+  int opens = expr->kind == Expr::Kind::kMethodCall && console::Lowered(expr->text) == "open";
+  opens += CountOpens(expr->target.get());
+  for (const auto& item : expr->items) opens += CountOpens(item.get());
+  return opens;
+}
+
+// True when every Open in the expression is handed the in-process tracker and nothing else.
+bool OpensOnlyTheTracker(const Expr* expr) {
+  if (expr == nullptr) return true;
+  if (expr->kind == Expr::Kind::kMethodCall && console::Lowered(expr->text) == "open") {
+    for (const auto& item : expr->items) {
+      if (item->kind != Expr::Kind::kVariable || console::Lowered(item->text) != "tracker") {
+        return false;
+      }
+    }
+  }
+  if (!OpensOnlyTheTracker(expr->target.get())) return false;
+  for (const auto& item : expr->items) {
+    if (!OpensOnlyTheTracker(item.get())) return false;
+  }
+  return true;
+}
 
 // True when the value cannot hold a VEV object: no variable but the printer, no new().
 bool HoldsNoObject(const Expr* expr) {
@@ -67,10 +94,12 @@ bool SetsNoObject(const Expr* expr) {
   return true;
 }
 
-bool IsRunnable(std::string_view text) {
+bool IsRunnable(std::string_view text, int* opens) {
   Statement statement;
   console::ParseError error;
   if (!console::ParseStatement(text, &statement, &error)) return true;  // fails fast
+  *opens += CountOpens(statement.target.get()) + CountOpens(statement.value.get());
+  if (*opens > kMaxOpens) return false;
   switch (statement.kind) {
     case Statement::Kind::kIdle:
       return statement.count <= kMaxIdle;
@@ -85,17 +114,39 @@ bool IsRunnable(std::string_view text) {
     default:
       break;
   }
-  return SetsNoObject(statement.target.get()) && SetsNoObject(statement.value.get());
+  return SetsNoObject(statement.target.get()) && SetsNoObject(statement.value.get()) &&
+         OpensOnlyTheTracker(statement.target.get()) && OpensOnlyTheTracker(statement.value.get());
+}
+
+// One tracker for the whole run, started on first use: frames come quickly so that short runs
+// deliver some. Every connection is made and closed on loopback.
+bool TrackerAddress(std::string* address, std::string* error) {
+  static SyntheticTracker* tracker = [] {
+    SyntheticTrackerOptions options;
+    options.fps = 500;
+    return new SyntheticTracker(options);
+  }();
+  static const bool started = tracker->Start(error);
+  if (!started) return false;
+  *address = tracker->address();
+  return true;
 }
 
 void Run(std::string_view text) {
-  if (NamesOpen(text)) return;
   console::ConsoleSandbox box(ZAMU_XTRA_PATH);
   if (box.module() == nullptr) Fail("xtra not loaded", box.load_error());
+  box.session().environment().DefineName(
+      "tracker", [](stage::Host& host, HostValue* value, std::string* error) {
+        std::string address;
+        if (!TrackerAddress(&address, error)) return false;
+        *value = host.String(address);
+        return true;
+      });
+  int opens = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view statement = text.substr(0, end);
-    if (IsRunnable(statement)) box.Run(statement);
+    if (IsRunnable(statement, &opens)) box.Run(statement);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
   box.EndSession();

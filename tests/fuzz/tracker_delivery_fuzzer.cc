@@ -1,0 +1,280 @@
+// Fuzz target: tracker bytes through the whole module to a script handler, deterministically.
+// The input says how the peer writes (the segments, and whether the handler reads after each)
+// and how it ends (close, reset, or staying open). One connection handler of a VEV object's
+// connector is driven on this thread over a socket pair, as its reactor would drive it: while
+// the handle is readable, handle_input; on -1, the reactor's removal. Idle notifications then
+// deliver every event to the script, and the delivered property lists must equal those built
+// from the reference cut, with every value and record freed.
+#include <ace/Init_ACE.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/moa_ids.h"
+#include "module/exports.h"
+#include "script/script_value.h"
+#include "stage/host.h"
+#include "stage/ref.h"
+#include "tests/fuzz/reference_cut.h"
+#include "tests/fuzz/stream_plan.h"
+#include "tracker/ccr_connector.h"
+#include "tracker/event_counts.h"
+
+namespace zamu {
+namespace fuzz {
+namespace {
+
+using ConnectorBase = ACE_Connector<CCRClientHandler, ACE_SOCK_Connector>;
+
+[[noreturn]] void Fail(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "tracker delivery: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+bool Readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) > 0;
+}
+
+// One VEV object on an in-process stand-in host, its script handler collecting what arrives.
+class Rig {
+ public:
+  // Made on first use; gone at exit, before the network library's own teardown.
+  static Rig& Get() {
+    if (rig_ == nullptr) {
+      rig_ = new Rig;
+      std::atexit([] { delete rig_; });
+    }
+    return *rig_;
+  }
+
+  void Check(const uint8_t* data, size_t size) {
+    const StreamPlan plan = DecodeStreamPlan(data, size);
+    const int32_t cid = ++lastCid_;
+    Connect();
+    for (const StreamSegment& segment : plan.segments) {
+      if (!Write(segment.bytes)) break;
+      if (segment.readAfter) Drive();
+    }
+    const bool peerCloses = plan.ending != StreamEnding::kStayOpen;
+    if (handler_ != nullptr) {
+      if (plan.ending == StreamEnding::kReset) LeaveUnreadByPeer();
+      if (peerCloses) ClosePeer();
+      Drive();
+    }
+    Expect(ReferenceCut(reinterpret_cast<const uint8_t*>(plan.stream.data()), plan.stream.size(),
+                        peerCloses),
+           cid);
+    if (handler_ != nullptr) {  // it stayed open: a close now must arrive on its own
+      ClosePeer();
+      Drive();
+      Expect({{2, 0, {}}}, cid);
+    }
+    ClosePeer();
+    if (handler_ != nullptr) Fail("handler still open after its peer closed");
+    if (connector_->ConnectionCount() != 0) Fail("closed connection still registered");
+    if (LiveEventRecords() != 0) Fail("event records not freed");
+    if (host_.LiveValues() != baselineValues_) Fail("host values not released");
+    if (host_.FaultCount() != 0) Fail("host faults", host_.Faults().front());
+  }
+
+ private:
+  static constexpr char kModuleTag = 0;
+  enum Key { kCmd, kCid, kVev, kId, kX, kY, kDx, kDy, kAccel, kKeys };
+
+  Rig() {
+    stage::ClassForm form{};
+    form.classId = kClassIdCScript;
+    if (DllGetClassForm(&kClassIdCScript, &form.instanceSize, &form.init, &form.dispose) != 0) {
+      Fail("no class form");
+    }
+    form.getInterface = &DllGetInterface;
+    form.owner = &kModuleTag;
+    stage::Ref<IMoaUnknown> hostObject = host_.CreateObject(form);
+    stage::Ref<IMoaMmXValue> xvalue =
+        stage::QueryRef<IMoaMmXValue>(hostObject.get(), kIID_IMoaMmXValue);
+    if (!xvalue) Fail("no value interface");
+    object_ = host_.WrapXValue(xvalue.get());
+    connector_ = static_cast<CScript_IMoaMmXValue*>(xvalue.get())->instance()->connector;
+
+    script_ = host_.Script("receiver");
+    host_.SetHandler(script_, "onData", [this](const std::vector<HostValue>& args) {
+      if (args.size() != 2) Fail("handler called with the wrong arguments");
+      host_.AddRef(args[1]);
+      delivered_.push_back(args[1]);
+      return kEmptyValue;
+    });
+    host_.AddRef(script_);
+    if (host_.WriteProperty(object_, "ScriptObject", script_) != 0 ||
+        host_.WriteProperty(object_, "OnData", host_.Symbol("onData")) != 0) {
+      Fail("object refused its script");
+    }
+    const char* names[] = {"CMD", "CID", "VEV", "id", "x", "y", "dx", "dy", "accel"};
+    for (int key = 0; key < kKeys; ++key) keys_[key] = host_.Intern(names[key]);
+    baselineValues_ = host_.LiveValues();
+  }
+
+  ~Rig() {
+    host_.Release(object_);
+    host_.Release(script_);
+  }
+
+  // A handler over a fresh socket pair, made and opened as the connector makes and opens the
+  // handler of a connection it has just established.
+  void Connect() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("no socket pair");
+    ::fcntl(pair[1], F_SETFL, O_NONBLOCK);
+    handlerFd_ = pair[0];
+    peer_ = pair[1];
+    auto* handler = new CCRClientHandler;
+    handler->reactor(connector_->reactor());
+    handler->set_connector(connector_);
+    handler->peer().set_handle(handlerFd_);
+    if (handler->open(static_cast<ConnectorBase*>(connector_)) == -1) {
+      handler->close(0);  // as the connector does: its close event is queued, it is deleted
+      handlerFd_ = -1;
+      return;
+    }
+    handler_ = handler;
+  }
+
+  // Everything the handle offers, as the reactor would dispatch it.
+  void Drive() {
+    while (handler_ != nullptr && Readable(handlerFd_)) {
+      if (handler_->handle_input(handlerFd_) == -1) {
+        connector_->reactor()->remove_handler(handler_, ACE_Event_Handler::READ_MASK);
+        handler_ = nullptr;
+        handlerFd_ = -1;
+      }
+    }
+  }
+
+  // False once the handler has closed: later bytes go nowhere.
+  bool Write(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      if (handler_ == nullptr) return false;
+      const ssize_t sent = ::send(peer_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (sent > 0) {
+        done += static_cast<size_t>(sent);
+      } else if (sent < 0 && errno == EAGAIN) {
+        Drive();  // the pair is full: the handler reads, whatever the plan says
+      } else {
+        Fail("peer write failed", std::strerror(errno));
+      }
+    }
+    return handler_ != nullptr;
+  }
+
+  // A peer that closes with bytes of its own unread resets the connection: the handler then
+  // reads what was sent and then an error instead of the end of the stream.
+  void LeaveUnreadByPeer() {
+    if (::send(handlerFd_, "", 1, MSG_NOSIGNAL) != 1) Fail("no byte for the peer");
+  }
+
+  void ClosePeer() {
+    if (peer_ >= 0) ::close(peer_);
+    peer_ = -1;
+  }
+
+  bool IsInteger(HostValue value, int32_t want) { return host_.IntegerOf(value) == want; }
+  // Floats by value, any NaN equal to any NaN.
+  bool IsFloat(HostValue value, float want) {
+    const std::optional<double> got = host_.FloatOf(value);
+    if (!got) return false;
+    if (std::isnan(want)) return std::isnan(*got);
+    return *got == static_cast<double>(want) && std::signbit(*got) == std::signbit(want);
+  }
+  bool IsKey(HostValue value, Key key) { return host_.SymbolOf(value) == keys_[key]; }
+
+  // Whether `got` is the property list of `want`: [#CMD: c, #CID: n] and for a frame #VEV, a
+  // list of [#id: i, #x: x, #y: y, #dx: dx, #dy: dy, #accel: a], each a sample as received.
+  bool Matches(HostValue got, const CutEvent& want, int32_t cid) {
+    const auto entries = host_.Entries(got);
+    const size_t size = want.cmd == 3 ? 3 : 2;
+    if (host_.KindOf(got) != stage::ValueKind::kPropList || entries.size() != size) return false;
+    if (!IsKey(entries[0].first, kCmd) || !IsInteger(entries[0].second, want.cmd)) return false;
+    if (!IsKey(entries[1].first, kCid) || !IsInteger(entries[1].second, cid)) return false;
+    if (want.cmd != 3) return true;
+    if (!IsKey(entries[2].first, kVev) ||
+        host_.KindOf(entries[2].second) != stage::ValueKind::kList) {
+      return false;
+    }
+    const auto blobs = host_.Elements(entries[2].second);
+    if (blobs.size() != static_cast<size_t>(want.count)) return false;
+    for (size_t i = 0; i < blobs.size(); ++i) {
+      int32_t id;
+      float fields[5];
+      std::memcpy(&id, want.samples.data() + 24 * i, sizeof id);
+      std::memcpy(fields, want.samples.data() + 24 * i + 4, sizeof fields);
+      const auto blob = host_.Entries(blobs[i]);
+      if (host_.KindOf(blobs[i]) != stage::ValueKind::kPropList || blob.size() != 6) return false;
+      if (!IsKey(blob[0].first, kId) || !IsInteger(blob[0].second, id)) return false;
+      for (int f = 0; f < 5; ++f) {
+        if (!IsKey(blob[1 + f].first, static_cast<Key>(kX + f))) return false;
+        if (!IsFloat(blob[1 + f].second, fields[f])) return false;
+      }
+    }
+    return true;
+  }
+
+  // Delivers every queued event and compares them with `events`, in order.
+  void Expect(const std::vector<CutEvent>& events, int32_t cid) {
+    // One event per idle notification: the queue is empty once a notification delivers none.
+    for (size_t before = SIZE_MAX; delivered_.size() != before;) {
+      before = delivered_.size();
+      host_.PumpIdle();
+    }
+    bool same = delivered_.size() == events.size();
+    for (size_t i = 0; same && i < events.size(); ++i)
+      same = Matches(delivered_[i], events[i], cid);
+    std::string got;
+    for (HostValue value : delivered_) {
+      if (!same) got += host_.Print(value) + "\n";
+      host_.Release(value);
+    }
+    delivered_.clear();
+    if (!same) Fail("delivered events differ; want", Describe(events) + "\ngot\n" + got);
+  }
+
+  static Rig* rig_;
+  stage::Host host_;
+  HostValue object_ = kEmptyValue;
+  HostValue script_ = kEmptyValue;
+  HostSymbol keys_[kKeys] = {};
+  CCRConnector* connector_ = nullptr;
+  CCRClientHandler* handler_ = nullptr;  // the open connection's, or null once it closed
+  int handlerFd_ = -1;
+  int peer_ = -1;
+  int32_t lastCid_ = 0;
+  size_t baselineValues_ = 0;
+  std::vector<HostValue> delivered_;
+};
+
+Rig* Rig::rig_ = nullptr;
+
+}  // namespace
+}  // namespace fuzz
+}  // namespace zamu
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ACE::init();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zamu::fuzz::Rig::Get().Check(data, size);
+  return 0;
+}
