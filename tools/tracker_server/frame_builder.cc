@@ -6,14 +6,22 @@
 namespace zamu {
 namespace {
 
-void PutLe32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 uint32_t FloatBits(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   return bits;
+}
+
+// One append per sample: relays encode a whole frame for every packet they take.
+void AppendSample(std::string& out, const BlobSample& s) {
+  const uint32_t words[6] = {
+      static_cast<uint32_t>(s.id), FloatBits(s.x), FloatBits(s.y), FloatBits(s.dx), FloatBits(s.dy),
+      FloatBits(s.accel)};
+  char bytes[sizeof words];
+  for (size_t i = 0; i < sizeof bytes; ++i) {
+    bytes[i] = static_cast<char>((words[i / 4] >> (8 * (i % 4))) & 0xFF);
+  }
+  out.append(bytes, sizeof bytes);
 }
 
 }  // namespace
@@ -21,8 +29,7 @@ uint32_t FloatBits(float f) {
 std::string EncodeSample(const BlobSample& s) {
   std::string out;
   out.reserve(sizeof(BlobSample));
-  PutLe32(out, static_cast<uint32_t>(s.id));
-  for (float f : {s.x, s.y, s.dx, s.dy, s.accel}) PutLe32(out, FloatBits(f));
+  AppendSample(out, s);
   return out;
 }
 
@@ -39,7 +46,7 @@ std::string EncodeRawFrame(unsigned char count, const std::string& sampleBytes) 
 std::string EncodeFrame(const std::vector<BlobSample>& samples) {
   std::string body;
   body.reserve(samples.size() * sizeof(BlobSample));
-  for (const BlobSample& s : samples) body += EncodeSample(s);
+  for (const BlobSample& s : samples) AppendSample(body, s);
   return EncodeRawFrame(static_cast<unsigned char>(samples.size()), body);
 }
 

@@ -19,18 +19,30 @@ bool TuioSourceState::IsLate(int32_t fseq) const {
 
 void TuioSourceState::Commit(Profile* profile) {
   if (profile->pendingAlive) {
-    profile->alive.clear();
-    std::unordered_set<int32_t> seen;
-    for (int32_t id : *profile->pendingAlive) {
-      if (seen.insert(id).second) profile->alive.push_back(id);
-    }
+    profile->alive = std::move(*profile->pendingAlive);
     profile->pendingAlive.reset();
   }
-  for (auto& [id, entity] : profile->pendingSets) profile->entities[id] = entity;
+  std::vector<int32_t> sorted = profile->alive;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    // An id listed twice: keep its first place.
+    std::unordered_set<int32_t> seen;
+    std::vector<int32_t> once;
+    for (int32_t id : profile->alive) {
+      if (seen.insert(id).second) once.push_back(id);
+    }
+    profile->alive = std::move(once);
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  }
+  auto isAlive = [&sorted](int32_t id) {
+    return std::binary_search(sorted.begin(), sorted.end(), id);
+  };
+  for (const TuioEntity& entity : profile->pendingSets) {
+    if (isAlive(entity.session)) profile->entities[entity.session] = entity;
+  }
   profile->pendingSets.clear();
-  std::unordered_set<int32_t> alive(profile->alive.begin(), profile->alive.end());
   for (auto it = profile->entities.begin(); it != profile->entities.end();) {
-    it = alive.count(it->first) != 0 ? std::next(it) : profile->entities.erase(it);
+    it = isAlive(it->first) ? std::next(it) : profile->entities.erase(it);
   }
 }
 
@@ -47,7 +59,7 @@ TuioFrameResult TuioSourceState::Apply(const TuioPacket& packet, std::vector<Blo
       continue;
     }
     if (update.alive) profile.pendingAlive = update.alive;
-    for (const TuioEntity& entity : update.sets) profile.pendingSets[entity.session] = entity;
+    profile.pendingSets.insert(profile.pendingSets.end(), update.sets.begin(), update.sets.end());
     if (!update.fseq) continue;
     if (*update.fseq > 0) lastFseq_ = *update.fseq;
     Commit(&profile);

@@ -38,7 +38,7 @@ class TuioSourceState {
     std::vector<int32_t> alive;
     std::unordered_map<int32_t, TuioEntity> entities;
     std::optional<std::vector<int32_t>> pendingAlive;
-    std::unordered_map<int32_t, TuioEntity> pendingSets;
+    std::vector<TuioEntity> pendingSets;  // in arrival order: a later set of an id wins
   };
 
   bool IsLate(int32_t fseq) const;
