@@ -29,6 +29,7 @@
 
 #include "bench/loopback.h"
 #include "bench/result_table.h"
+#include "bench/thread_cpu.h"
 #include "tools/tuio_bridge/tuio_bridge.h"
 
 namespace zamu {
@@ -78,6 +79,7 @@ class Relay {
  public:
   virtual ~Relay() = default;
   uint16_t udpPort = 0, tcpPort = 0;
+  std::atomic<pid_t> thread{0};  // the relay's thread, for its CPU time
 };
 
 // The bridge itself, on a thread of its own, as the subcommand runs it.
@@ -97,7 +99,10 @@ class BridgeRelay : public Relay {
     std::string line = mapping_.str();
     udpPort = static_cast<uint16_t>(std::atoi(line.c_str() + line.find(':') + 1));
     tcpPort = static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1));
-    thread_ = std::thread([this] { bridge_->Run(stop_[0]); });
+    thread_ = std::thread([this] {
+      thread = CurrentThreadId();
+      bridge_->Run(stop_[0]);
+    });
     return true;
   }
   ~BridgeRelay() override {
@@ -151,6 +156,7 @@ class CopyRelay : public Relay {
 
  private:
   void Run() {
+    thread = CurrentThreadId();
     Socket client = AcceptClient(listener_);
     int on = 1;
     ::setsockopt(client.get(), IPPROTO_TCP, 1 /* TCP_NODELAY */, &on, sizeof on);
@@ -171,6 +177,8 @@ class CopyRelay : public Relay {
 // The benchmark's side of a relay: a UDP sender and the TCP client.
 struct Ends {
   Socket sender, client;
+  // The next bundle to send: the bundles go out in order, so that their fseq keeps rising.
+  size_t next = 0;
   bool Open(const Relay& relay) {
     client = ConnectLoopback(relay.tcpPort);
     sender = Socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -207,7 +215,7 @@ std::vector<double> MeasureLatency(Ends* ends, const std::vector<std::string>& b
   std::vector<double> us;
   std::vector<char> buffer(answer);
   for (int i = 0; i < count; ++i) {
-    const std::string& b = bundles[static_cast<size_t>(i) % bundles.size()];
+    const std::string& b = bundles[ends->next++ % bundles.size()];
     auto start = Clock::now();
     if (::send(ends->sender.get(), b.data(), b.size(), 0) < 0 ||
         !ReadExactly(ends->client.get(), buffer.data(), answer)) {
@@ -218,9 +226,16 @@ std::vector<double> MeasureLatency(Ends* ends, const std::vector<std::string>& b
   return us;
 }
 
-// Bundles per second with at most kWindow unanswered, over `seconds`. 0 on a loss.
-double MeasureRate(Ends* ends, const std::vector<std::string>& bundles, size_t answer,
-                   double seconds) {
+struct Rate {
+  double perSecond = 0;  // 0 on a loss
+  int64_t answered = 0;
+  double cpuSeconds = 0;  // of the relay's thread, over the run
+};
+
+// Bundles per second with at most kWindow unanswered, over `seconds`.
+Rate MeasureRate(Ends* ends, const std::vector<std::string>& bundles, size_t answer, double seconds,
+                 pid_t relayThread) {
+  const double cpuBefore = ThreadCpuSeconds(relayThread);
   std::atomic<int64_t> answered{0};
   std::atomic<bool> failed{false};
   std::thread reader([&] {
@@ -255,45 +270,83 @@ double MeasureRate(Ends* ends, const std::vector<std::string>& bundles, size_t a
       std::this_thread::yield();
       continue;
     }
-    const std::string& b = bundles[static_cast<size_t>(sent) % bundles.size()];
+    const std::string& b = bundles[ends->next++ % bundles.size()];
     if (::send(ends->sender.get(), b.data(), b.size(), 0) < 0) continue;
     ++sent;
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const int64_t done = answered.load();
+  Rate rate;
+  rate.cpuSeconds = ThreadCpuSeconds(relayThread) - cpuBefore;  // before the close ends it
   failed = true;
   ::shutdown(ends->client.get(), SHUT_RDWR);
   reader.join();
-  return done > 0 && sent - done <= kWindow ? static_cast<double>(done) / elapsed : 0;
+  rate.answered = done;
+  if (done > 0 && sent - done <= kWindow) rate.perSecond = static_cast<double>(done) / elapsed;
+  return rate;
 }
 
 struct Results {
   std::vector<double> latency;
   double rate = 0;
+  double cpuPerBundle = 0;  // seconds of the relay thread's CPU
 };
 
-template <typename R>
-bool Run(const std::vector<std::string>& bundles, size_t answerOf, bool copy, bool quick,
-         Results* out) {
-  const int latencies = quick ? 500 : 20000;
-  const double seconds = quick ? 0.3 : 3;
-  {
-    R relay;
-    Ends ends;
-    if (!relay.Start() || !ends.Open(relay)) return false;
-    // A few bundles to warm up, and for the bridge to have taken its client.
-    for (int i = 0;
-         i < 100 && MeasureLatency(&ends, bundles, copy ? bundles[i].size() : answerOf, 1).empty();
-         ++i) {
+// The bridge takes its client a moment after the connect, and a bundle before that gets no
+// frame: one bundle at a time until one is answered, then a few more.
+bool WarmUp(Ends* ends, const std::vector<std::string>& bundles, size_t answer) {
+  for (int i = 0; i < 100; ++i) {
+    if (!MeasureLatency(ends, bundles, answer, 1).empty()) {
+      return !MeasureLatency(ends, bundles, answer, 10).empty();
     }
-    out->latency = MeasureLatency(&ends, bundles, copy ? bundles[0].size() : answerOf, latencies);
   }
+  return false;
+}
+
+// A relay with the benchmark's ends connected and warmed up; `answer` is what one bundle makes
+// the client get.
+template <typename R>
+struct Setup {
   R relay;
   Ends ends;
-  if (!relay.Start() || !ends.Open(relay)) return false;
-  MeasureLatency(&ends, bundles, copy ? bundles[0].size() : answerOf, 10);
-  out->rate = MeasureRate(&ends, bundles, copy ? bundles[0].size() : answerOf, seconds);
-  return !out->latency.empty();
+  size_t answer;
+  bool Open(const std::vector<std::string>& bundles) {
+    return relay.Start() && ends.Open(relay) && WarmUp(&ends, bundles, answer);
+  }
+};
+
+// Both relays run at once and take turns, bundle by bundle for the latency and run by run for
+// the rate (the best of three each), so that both see the same machine.
+bool Run(const std::vector<std::string>& bundles, size_t frame, bool quick, Results* bridge,
+         Results* copy) {
+  {
+    Setup<BridgeRelay> b{{}, {}, frame};
+    Setup<CopyRelay> c{{}, {}, bundles[0].size()};
+    if (!b.Open(bundles) || !c.Open(bundles)) return false;
+    for (int i = 0, n = quick ? 500 : 20000; i < n; ++i) {
+      std::vector<double> one = MeasureLatency(&b.ends, bundles, b.answer, 1);
+      std::vector<double> other = MeasureLatency(&c.ends, bundles, c.answer, 1);
+      if (one.empty() || other.empty()) return false;
+      bridge->latency.push_back(one[0]);
+      copy->latency.push_back(other[0]);
+    }
+  }
+  auto rateRun = [&](auto* setup, Results* out) {
+    if (!setup->Open(bundles)) return false;
+    Rate rate =
+        MeasureRate(&setup->ends, bundles, setup->answer, quick ? 0.3 : 2, setup->relay.thread);
+    if (rate.perSecond > out->rate) {
+      out->rate = rate.perSecond;
+      out->cpuPerBundle = rate.cpuSeconds / static_cast<double>(rate.answered);
+    }
+    return true;
+  };
+  for (int round = 0; round < 3; ++round) {
+    Setup<BridgeRelay> b{{}, {}, frame};
+    Setup<CopyRelay> c{{}, {}, bundles[0].size()};
+    if (!rateRun(&b, bridge) || !rateRun(&c, copy)) return false;
+  }
+  return bridge->rate > 0 && copy->rate > 0;
 }
 
 }  // namespace
@@ -305,8 +358,7 @@ void RunTuioBridgeBench(bool quick) {
     const size_t frame = 8 + 24 * static_cast<size_t>(entities);
     Results bridge, copy;
     const std::string tag = "tuio: " + std::to_string(entities) + " cursors, ";
-    if (!Run<BridgeRelay>(bundles, frame, false, quick, &bridge) ||
-        !Run<CopyRelay>(bundles, frame, true, quick, &copy)) {
+    if (!Run(bundles, frame, quick, &bridge, &copy)) {
       PrintMissing(tag + "datagram to frame", "us", "a relay did not start or lost a datagram");
       continue;
     }
@@ -319,6 +371,8 @@ void RunTuioBridgeBench(bool quick) {
                 Percentile(bridge.latency, 0.99) - Percentile(copy.latency, 0.99));
     PrintFigure({tag + "sustained bundles, " + std::to_string(kWindow) + " in flight", bridge.rate,
                  copy.rate, "bundles/s"});
+    PrintFigure({tag + "relay thread's CPU per bundle at the best rate", 1e6 * bridge.cpuPerBundle,
+                 1e6 * copy.cpuPerBundle, "us"});
   }
 }
 

@@ -14,6 +14,22 @@ constexpr char kBundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
 // liblo reports decoding errors through this; the result of the dispatch says it as well.
 void IgnoreLoError(int, const char*, const char*) {}
 
+// liblo's arguments point into the packet, 4-byte aligned, which is less than its argument
+// union asks for; they are read through their bytes.
+int32_t IntAt(const lo_arg* arg) {
+  int32_t v;
+  std::memcpy(&v, arg, sizeof v);
+  return v;
+}
+
+float FloatAt(const lo_arg* arg) {
+  float v;
+  std::memcpy(&v, arg, sizeof v);
+  return v;
+}
+
+const char* StringAt(const lo_arg* arg) { return reinterpret_cast<const char*>(arg); }
+
 bool TypesStartWith(const char* types, int argc, const char* wanted) {
   size_t n = std::strlen(wanted);
   return static_cast<size_t>(argc) >= n && std::strncmp(types, wanted, n) == 0;
@@ -127,7 +143,7 @@ void TuioDecoder::Take(const char* path, const char* types, lo_arg** argv, int a
   const TuioProfileLayout& layout = LayoutOf(static_cast<TuioProfile>(index));
   TuioProfileUpdate& update = packet_->profiles[index];
   update.present = true;
-  const char* command = &argv[0]->s;
+  const char* command = StringAt(argv[0]);
   const char* args = types + 1;
   const int count = argc - 1;
   if (std::strcmp(command, "alive") == 0) {
@@ -136,21 +152,22 @@ void TuioDecoder::Take(const char* path, const char* types, lo_arg** argv, int a
     }
     std::vector<int32_t> alive;
     alive.reserve(count);
-    for (int i = 1; i < argc; ++i) alive.push_back(argv[i]->i);
+    for (int i = 1; i < argc; ++i) alive.push_back(IntAt(argv[i]));
     update.alive = std::move(alive);
   } else if (std::strcmp(command, "set") == 0) {
     size_t wanted = std::strlen(layout.setTypes);
     if (static_cast<size_t>(count) < wanted) return Refuse(BadPacket::kShortSet);
     if (!TypesStartWith(args, count, layout.setTypes)) return Refuse(BadPacket::kWrongTypes);
     lo_arg** set = argv + 1;
-    update.sets.push_back({set[0]->i, set[layout.x]->f, set[layout.y]->f, set[layout.dx]->f,
-                           set[layout.dy]->f, set[layout.accel]->f});
+    update.sets.push_back({IntAt(set[0]), FloatAt(set[layout.x]), FloatAt(set[layout.y]),
+                           FloatAt(set[layout.dx]), FloatAt(set[layout.dy]),
+                           FloatAt(set[layout.accel])});
   } else if (std::strcmp(command, "fseq") == 0) {
     if (count != 1 || args[0] != LO_INT32) return Refuse(BadPacket::kWrongTypes);
-    update.fseq = argv[1]->i;
+    update.fseq = IntAt(argv[1]);
   } else if (std::strcmp(command, "source") == 0) {
     if (count != 1 || args[0] != LO_STRING) return Refuse(BadPacket::kWrongTypes);
-    if (!packet_->source) packet_->source = &argv[1]->s;
+    if (!packet_->source) packet_->source = StringAt(argv[1]);
   }
 }
 
