@@ -36,6 +36,11 @@ std::string FrameRun(int count, size_t minBytes) {
   return run;
 }
 
+std::string NearMarkerFrame(int count) {
+  return EncodeRawFrame(static_cast<unsigned char>(count),
+                        std::string(sizeof(BlobSample) * static_cast<size_t>(count), '\x56'));
+}
+
 std::string FramesFitting(int count, size_t maxBytes) {
   const std::string frame = BenchFrame(count);
   std::string run = frame;

@@ -25,6 +25,10 @@ std::string BenchFrame(int count, int32_t firstId = 1);
 // Whole frames of `count` blobs back to back, at least `minBytes` long.
 std::string FrameRun(int count, size_t minBytes);
 
+// A frame of `count` blobs whose sample bytes are all 0x56, the marker's third byte: the
+// search's worst case for any cut that looks for one of the marker's bytes first.
+std::string NearMarkerFrame(int count);
+
 // Whole frames of `count` blobs back to back, as many as fit in `maxBytes` (at least one).
 std::string FramesFitting(int count, size_t maxBytes);
 

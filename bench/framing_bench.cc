@@ -1,12 +1,16 @@
 // Frame cutting fed from memory through a socketpair: the test thread writes 64 KiB of whole
 // frames (untimed), then calls the reader once as the reactor would. The module's reader is a
 // CCRClientHandler's handle_input, queueing one event per frame; the baseline's is the plain
-// frame cutter.
+// frame cutter, making one heap record per frame with its samples copied and pushing it under
+// a lock (the records are freed untimed, as the module's events are).
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "bench/bench_frames.h"
 #include "bench/loopback.h"
@@ -65,16 +69,27 @@ void BaselineFraming(benchmark::State& state, int blobs) {
   const std::string chunk = FramesFitting(blobs, kChunkBytes);
   SocketPair pair;
   PlainFrameCutter cutter;
+  std::mutex lock;
+  std::vector<TrackerEvent*> records;
+  const PlainFrameCutter::FrameSink queue = [&](const uint8_t* frame, size_t bytes) {
+    TrackerEvent* record = PlainFrameRecord(frame, bytes);
+    if (record == nullptr) return;
+    std::lock_guard<std::mutex> hold(lock);
+    records.push_back(record);
+  };
   for (auto _ : state) {
     state.PauseTiming();
+    for (TrackerEvent* record : records) std::free(record);
+    records.clear();
     const bool sent = SendAll(pair.writer.get(), chunk.data(), chunk.size());
     state.ResumeTiming();
-    if (!sent || !cutter.ReadAvailable(pair.reader.get(), nullptr)) {
+    if (!sent || !cutter.ReadAvailable(pair.reader.get(), queue)) {
       state.SkipWithError("the cutter rejected the stream");
       break;
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chunk.size()));
+  for (TrackerEvent* record : records) std::free(record);
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 namespace zamu {
 namespace bench {
 
-// One connection streaming as fast as loopback allows, frames of 0, 20 and 255 blobs: bytes
-// and frames per second into queued events, and network-thread CPU per MB.
-void RunThroughput(double seconds);
+// One connection streaming as fast as loopback allows, frames of 0, 20 and 255 blobs and the
+// search's worst case: MB/s into queued events and network-thread CPU per byte, against a
+// minimal receiver and a bare bulk read, in `rounds` interleaved rounds of `seconds` each.
+void RunThroughput(double seconds, int rounds);
 // 4 trackers at 60 fps with 50 blobs each, idle pump at 1000/s: CPU share of the network thread
 // and of the delivery.
 void RunRealisticLoad(const std::string& xtraPath, double seconds);

@@ -11,8 +11,8 @@
 namespace zamu {
 namespace bench {
 
-// BUFFER_BASIC as the receive path uses it, against a plain byte array.
-void RegisterBufferBenchmarks(std::vector<PairedFigure>* figures);
+// One frame through the frame cutter, in place and split, against the bare search.
+void RegisterCutBenchmarks(std::vector<PairedFigure>* figures);
 // A handler's framing fed through a socketpair, against the plain frame cutter.
 void RegisterFramingBenchmarks(std::vector<PairedFigure>* figures);
 // The connector's event queue, against a locked std::deque; memory per queued record.

@@ -1,4 +1,4 @@
-// zamu_bench_pieces: the in-process benchmarks (buffer, frame cutting, queue, delivery), each
+// zamu_bench_pieces: the in-process benchmarks (cut, frame cutting, queue, delivery), each
 // beside its baseline. Prints the table rows on stdout; Google Benchmark's flags work as usual.
 #include <ace/Init_ACE.h>
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   using namespace zamu::bench;
   ACE::init();
   std::vector<PairedFigure> figures;
-  RegisterBufferBenchmarks(&figures);
+  RegisterCutBenchmarks(&figures);
   RegisterFramingBenchmarks(&figures);
   RegisterQueueBenchmarks(&figures);
   RegisterDeliveryBenchmarks(&figures, ZAMU_XTRA_PATH);

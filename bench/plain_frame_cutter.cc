@@ -3,12 +3,25 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/tracker_server/frame_builder.h"
+#include "tracker/end_marker_search.h"
 
 namespace zamu {
 namespace bench {
+
+TrackerEvent* PlainFrameRecord(const uint8_t* frame, size_t bytes) {
+  const int32_t count = frame[0];
+  auto* record = static_cast<TrackerEvent*>(std::malloc(FrameEventSize(count)));
+  if (record == nullptr) return nullptr;
+  record->CID = 1;
+  record->CMD = kCmdFrame;
+  record->count = count;
+  std::memcpy(record->samples, frame + 4, bytes - 4);
+  return record;
+}
 
 PlainFrameCutter::PlainFrameCutter() : buffer_(kMaxFrameBytes + kReadBytes) {}
 
@@ -33,9 +46,9 @@ bool PlainFrameCutter::Cut(const FrameSink& sink) {
   uint8_t* data = buffer_.data();
   size_t start = 0;
   while (held_ - searched_ >= marker) {
-    const void* found = memmem(data + searched_, held_ - searched_, kFrameMarker, marker);
+    const uint8_t* found = FindEndMarker(data + searched_, data + held_);
     if (found == nullptr) break;
-    const size_t end = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+    const size_t end = static_cast<size_t>(found - data);
     const size_t length = end - start;
     if (length + marker > kMaxFrameBytes) return false;
     if (length > 0) {  // a marker alone is no frame

@@ -1,6 +1,6 @@
 // The baseline receiver's framing: reads whatever a socket has with 64 KiB non-blocking reads
-// and cuts it at the same end marker, with the same size rules as the module, but with no
-// per-byte work and no event records. It is what this machine allows, not what the module does.
+// and cuts it at the same end marker with the fastest search at hand (a vector compare of all
+// four bytes), with the same size rules as the module. Frames go to a sink, borrowed.
 #ifndef ZAMU_BENCH_PLAIN_FRAME_CUTTER_H_
 #define ZAMU_BENCH_PLAIN_FRAME_CUTTER_H_
 
@@ -10,8 +10,14 @@
 #include <functional>
 #include <vector>
 
+#include "tracker/tracker_event.h"
+
 namespace zamu {
 namespace bench {
+
+// The baselines' event record for a frame (count byte first, marker excluded): one heap block
+// with the samples copied, as the format requires. Free it with std::free; null without memory.
+TrackerEvent* PlainFrameRecord(const uint8_t* frame, size_t bytes);
 
 class PlainFrameCutter {
  public:

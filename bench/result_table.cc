@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,31 @@ void PrintFigure(const Figure& f) {
   const double ratio = f.baseline != 0 ? f.module / f.baseline : NAN;
   std::printf("%s\t%s\t%s\t%s\t%s\n", f.name.c_str(), FormatNumber(f.module).c_str(),
               FormatNumber(f.baseline).c_str(), FormatNumber(ratio).c_str(), f.unit.c_str());
+  std::fflush(stdout);
+}
+
+namespace {
+
+// "median [min-max]" of the values.
+std::string Spread(std::vector<double> values) {
+  if (values.empty()) return "-";
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  if (n == 1) return FormatNumber(median);
+  return FormatNumber(median) + " [" + FormatNumber(values.front()) + "-" +
+         FormatNumber(values.back()) + "]";
+}
+
+}  // namespace
+
+void PrintRounds(const RoundsFigure& f) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < f.module.size() && i < f.baseline.size(); ++i) {
+    ratios.push_back(f.baseline[i] != 0 ? f.module[i] / f.baseline[i] : NAN);
+  }
+  std::printf("%s\t%s\t%s\t%s\t%s\n", f.name.c_str(), Spread(f.module).c_str(),
+              Spread(f.baseline).c_str(), Spread(ratios).c_str(), f.unit.c_str());
   std::fflush(stdout);
 }
 

@@ -5,6 +5,7 @@
 #define ZAMU_BENCH_RESULT_TABLE_H_
 
 #include <string>
+#include <vector>
 
 namespace zamu {
 namespace bench {
@@ -21,6 +22,16 @@ std::string FormatNumber(double value);
 
 // One row on standard output; a figure that could not be measured shows "-".
 void PrintFigure(const Figure& figure);
+
+// A figure measured in interleaved rounds (module, then baseline, in every round): each cell is
+// "median [min-max]" over the rounds, the ratio's taken round by round.
+struct RoundsFigure {
+  std::string name;
+  std::vector<double> module;
+  std::vector<double> baseline;
+  std::string unit;
+};
+void PrintRounds(const RoundsFigure& figure);
 void PrintMissing(const std::string& name, const std::string& unit, const std::string& why);
 
 // "# build: ..., cores: N" once per program.
