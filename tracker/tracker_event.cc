@@ -9,16 +9,25 @@
 namespace zamu {
 namespace {
 
-std::atomic<long> liveRecords{0};
-std::atomic<long> recordsMade[4] = {{0}, {0}, {0}, {0}};
+// Records are made on the network thread and freed on the host thread: each side counts on a
+// cache line of its own, so that neither's count stalls the other.
+struct alignas(64) MadeCounts {
+  std::atomic<long> all{0};
+  std::atomic<long> byCmd[4] = {{0}, {0}, {0}, {0}};
+};
+struct alignas(64) FreedCount {
+  std::atomic<long> value{0};
+};
+MadeCounts recordsMade;
+FreedCount recordsFreed;
 
 TrackerEvent* Allocate(size_t size, int32_t cid, int32_t cmd) noexcept {
   auto* event = static_cast<TrackerEvent*>(std::malloc(size));
   if (event == nullptr) return nullptr;
   event->CID = cid;
   event->CMD = cmd;
-  liveRecords.fetch_add(1, std::memory_order_relaxed);
-  if (cmd >= 0 && cmd < 4) recordsMade[cmd].fetch_add(1, std::memory_order_relaxed);
+  recordsMade.all.fetch_add(1, std::memory_order_release);
+  if (cmd >= 0 && cmd < 4) recordsMade.byCmd[cmd].fetch_add(1, std::memory_order_relaxed);
   return event;
 }
 
@@ -39,15 +48,20 @@ TrackerEvent* NewFrameEvent(int32_t cid, int32_t count, const void* sampleBytes)
 
 void FreeEvent(TrackerEvent* event) noexcept {
   if (event == nullptr) return;
-  liveRecords.fetch_sub(1, std::memory_order_relaxed);
+  recordsFreed.value.fetch_add(1, std::memory_order_release);
   std::free(event);
 }
 
-long LiveEventRecords() noexcept { return liveRecords.load(std::memory_order_relaxed); }
+long LiveEventRecords() noexcept {
+  // Freed first: every record counted freed is then counted made too, so the figure is never
+  // below the truth (it may count a record freed in between as live).
+  const long freed = recordsFreed.value.load(std::memory_order_acquire);
+  return recordsMade.all.load(std::memory_order_acquire) - freed;
+}
 
 long EventRecordsMade(int32_t cmd) noexcept {
   if (cmd < 0 || cmd >= 4) return 0;
-  return recordsMade[cmd].load(std::memory_order_relaxed);
+  return recordsMade.byCmd[cmd].load(std::memory_order_relaxed);
 }
 
 }  // namespace zamu
