@@ -11,6 +11,7 @@
 
 #include "bench/bench_frames.h"
 #include "bench/direct_delivery.h"
+#include "bench/minimal_host.h"
 #include "bench/piece_benchmarks.h"
 #include "bench/xtra_session.h"
 #include "host/moa_ids.h"
@@ -94,7 +95,9 @@ class QueueFiller {
   int extraPumps_ = 0;
 };
 
-void ModuleDelivery(benchmark::State& state, std::string xtraPath, int blobs) {
+// Through the stand-in's services, or (minimal) through services that only hand out values and
+// count calls, the stand-in forwarding its queries to them while the notifications run.
+void ModuleDelivery(benchmark::State& state, std::string xtraPath, int blobs, bool minimal) {
   stage::Host host;
   uint64_t calls = 0;
   std::string error;
@@ -114,12 +117,14 @@ void ModuleDelivery(benchmark::State& state, std::string xtraPath, int blobs) {
     return;
   }
   QueueFiller filler(session.get(), blobs);
+  MinimalServices services;
   size_t left = 0;
   uint64_t queries = 0;
   uint64_t mark = ServiceQueries(host);
   for (auto _ : state) {
     if (left == 0) {
       state.PauseTiming();
+      host.ForwardServiceQueries(nullptr);
       queries += ServiceQueries(host) - mark;
       if (!filler.Refill(&error)) {
         state.SkipWithError(error.c_str());
@@ -127,14 +132,16 @@ void ModuleDelivery(benchmark::State& state, std::string xtraPath, int blobs) {
       }
       left = filler.frames();
       mark = ServiceQueries(host);
+      if (minimal) host.ForwardServiceQueries(&services);
       state.ResumeTiming();
     }
     host.PumpIdle(1);
     --left;
   }
+  host.ForwardServiceQueries(nullptr);
   queries += ServiceQueries(host) - mark;
   const auto delivered = static_cast<uint64_t>(state.iterations());
-  if (calls != delivered + static_cast<uint64_t>(filler.extraPumps())) {
+  if (calls + services.handlerCalls() != delivered + static_cast<uint64_t>(filler.extraPumps())) {
     state.SkipWithError("a notification found the queue empty");
   }
   state.SetItemsProcessed(state.iterations());
@@ -168,13 +175,18 @@ void BaselineDelivery(benchmark::State& state, int blobs) {
 void RegisterDeliveryBenchmarks(std::vector<PairedFigure>* figures, const std::string& xtraPath) {
   for (int blobs : kBlobCounts) {
     const std::string base = "delivery/" + std::to_string(blobs);
-    benchmark::RegisterBenchmark((base + "/module").c_str(), ModuleDelivery, xtraPath, blobs);
+    benchmark::RegisterBenchmark((base + "/module").c_str(), ModuleDelivery, xtraPath, blobs,
+                                 false);
+    benchmark::RegisterBenchmark((base + "/minimal").c_str(), ModuleDelivery, xtraPath, blobs,
+                                 true);
     benchmark::RegisterBenchmark((base + "/baseline").c_str(), BaselineDelivery, blobs);
     const std::string what = "delivery: events of " + std::to_string(blobs) + " blobs";
     figures->push_back({what, "events/s", base + "/module", base + "/baseline",
                         Metric{Metric::kCounter, "items_per_second", 1}});
     figures->push_back({what + ", host service queries", "per event", base + "/module",
                         base + "/baseline", Metric{Metric::kCounter, "queries", 1}});
+    figures->push_back({what + ", stand-in vs minimal host", "ns/event", base + "/module",
+                        base + "/minimal", Metric{}});
   }
 }
 

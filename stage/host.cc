@@ -290,6 +290,10 @@ ServiceStats Host::AllocatorStats() const { return state_->allocator.stats(); }
 void Host::SetServiceAvailable(const MoaID& serviceId, bool available) {
   state_->callback.SetAvailable(serviceId, available);
 }
+void Host::ForwardServiceQueries(IMoaUnknown* services) {
+  state_->callback.ForwardQueries(services);
+}
+
 void Host::FailCreateInstance(MoaError code) { state_->callback.FailCreateInstance(code); }
 void Host::SetObjectQueryAnswer(const MoaID& iid, QueryAnswer answer) {
   state_->objects.SetQueryAnswer(iid, answer);

@@ -184,6 +184,10 @@ class Host {
   ServiceStats AllocatorStats() const;
   // An unavailable service is refused by the callback's query (kErrNoInterface, null pointer).
   void SetServiceAvailable(const MoaID& serviceId, bool available);
+  // While `services` is set, the callback hands every service query to it, checking and
+  // counting nothing itself: a benchmark measures the stand-in's own cost against services that
+  // do next to nothing. Null restores the host's own services.
+  void ForwardServiceQueries(IMoaUnknown* services);
   // CreateInstance answers `code` with a null pointer; 0 restores normal creation.
   void FailCreateInstance(MoaError code);
   // How host objects of module classes answer a query for `iid` from now on: as usual, refused

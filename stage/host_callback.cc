@@ -10,6 +10,7 @@ HostCallbackImpl::HostCallbackImpl(GuidValueTable* guids, FaultLog* faults)
     : HostPiece("HostCallback", faults), guids_(guids) {}
 
 MoaError HostCallbackImpl::QueryInterface(const MoaID* iid, void** out) {
+  if (forward_ != nullptr) return forward_->QueryInterface(iid, out);
   Guard();
   if (iid == nullptr || out == nullptr) return kErrBadArgument;
   *out = nullptr;

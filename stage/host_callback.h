@@ -36,6 +36,9 @@ class HostCallbackImpl final : public HostPiece<HostCallback> {
   MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override;
   MoaError ZAMU_CALL CreateInstance(const MoaID* classId, const MoaID* iid, void** out) override;
 
+  // While set, every query goes to `other` unchecked and uncounted (null: back to normal).
+  void ForwardQueries(IMoaUnknown* other) { forward_ = other; }
+
   const ServiceEntry* Find(const MoaID& id) const;
   void SetAvailable(const MoaID& id, bool available);
   void FailCreateInstance(MoaError code) { createFailure_ = code; }
@@ -44,6 +47,7 @@ class HostCallbackImpl final : public HostPiece<HostCallback> {
   GuidValueTable* guids_;
   std::vector<ServiceEntry> services_;
   MoaError createFailure_ = 0;
+  IMoaUnknown* forward_ = nullptr;
 };
 
 }  // namespace stage
