@@ -76,9 +76,7 @@ class Lists final : public Counted<HostListServices> {
  public:
   using Counted::Counted;
   MoaError ZAMU_CALL NewListValue(HostValue* out) override { return Hand(out); }
-  MoaError ZAMU_CALL AppendValueToList(HostValue*, const HostValue*) override {
-    return Count(), 0;
-  }
+  MoaError ZAMU_CALL AppendValueToList(HostValue*, const HostValue*) override { return Count(), 0; }
   MoaError ZAMU_CALL Reserved5() override { return Count(), 0; }
   MoaError ZAMU_CALL Reserved6() override { return Count(), 0; }
   MoaError ZAMU_CALL Reserved7() override { return Count(), 0; }

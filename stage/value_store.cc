@@ -12,16 +12,20 @@ bool IsEmpty(HostValue value) { return value.word[0] == 0 && value.word[1] == 0;
 
 ValueStore::ValueStore(FaultLog* faults) : faults_(faults) {}
 
+uint32_t ValueStore::NewSlot() {
+  if (slotCount_ % kChunkSlots == 0) chunks_.push_back(std::make_unique<Slot[]>(kChunkSlots));
+  return slotCount_++;
+}
+
 HostValue ValueStore::Add(ValueEntry entry) {
   uint32_t index;
   if (!free_.empty()) {
     index = free_.back();
     free_.pop_back();
   } else {
-    index = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
+    index = NewSlot();
   }
-  Slot& slot = slots_[index];
+  Slot& slot = At(index);
   slot.refs = 1;
   slot.entry = std::move(entry);
   ++live_;
@@ -29,8 +33,8 @@ HostValue ValueStore::Add(ValueEntry entry) {
 }
 
 const ValueStore::Slot* ValueStore::SlotOf(HostValue value) const {
-  if (value.word[0] == 0 || value.word[0] > slots_.size()) return nullptr;
-  const Slot& slot = slots_[value.word[0] - 1];
+  if (value.word[0] == 0 || value.word[0] > slotCount_) return nullptr;
+  const Slot& slot = At(value.word[0] - 1);
   if (slot.refs <= 0 || slot.generation != value.word[1]) return nullptr;
   return &slot;
 }
@@ -71,7 +75,7 @@ bool ValueStore::Release(HostValue value, const char* who) {
   if (IsEmpty(value)) return true;
   if (!Check(value, who)) return false;
   uint32_t index = value.word[0] - 1;
-  if (--slots_[index].refs > 0) return true;
+  if (--At(index).refs > 0) return true;
   Free(index, who);
   // What freed values held is released from a work list, not by recursion, so a list nested
   // however deep is released in constant stack. A release that runs inside this loop (a module
@@ -97,10 +101,9 @@ bool ValueStore::Release(HostValue value, const char* who) {
 void ValueStore::Free(uint32_t index, const char* who) {
   // Free the slot before releasing what the value held: those releases may run module code
   // that makes or frees other values.
-  Slot& slot = slots_[index];
+  Slot& slot = At(index);
   const HostValue value{{index + 1, slot.generation}};
-  ValueEntry dead = std::move(slot.entry);
-  slot.entry = ValueEntry();
+  ValueEntry& dead = slot.entry;
   slot.refs = 0;
   if (++slot.generation == 0) slot.generation = 1;
   free_.push_back(index);
@@ -120,6 +123,17 @@ void ValueStore::Free(uint32_t index, const char* who) {
   for (auto it = dead.elements.rbegin(); it != dead.elements.rend(); ++it) {
     heldReleases_.push_back({*it, nullptr, "list element release"});
   }
+  // Emptied in place: most values hold nothing, and a slot is soon taken again.
+  dead.kind = ValueKind::kInvalid;
+  dead.integer = 0;
+  dead.number = 0;
+  dead.symbol = 0;
+  dead.text.clear();
+  dead.borrows = 0;
+  dead.elements.clear();
+  dead.entries.clear();
+  dead.object = nullptr;
+  dead.script.reset();
 }
 
 }  // namespace stage

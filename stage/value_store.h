@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,7 +89,17 @@ class ValueStore {
   std::string Describe(HostValue value) const;
 
   FaultLog* faults_;
-  std::deque<Slot> slots_;  // a deque keeps slots in place while the store grows
+  // Slots live in chunks that never move, so a slot stays in place while the store grows.
+  static constexpr uint32_t kChunkBits = 8;
+  static constexpr uint32_t kChunkSlots = 1u << kChunkBits;
+  Slot& At(uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunkSlots - 1)]; }
+  const Slot& At(uint32_t index) const {
+    return chunks_[index >> kChunkBits][index & (kChunkSlots - 1)];
+  }
+  uint32_t NewSlot();
+
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  uint32_t slotCount_ = 0;
   std::vector<uint32_t> free_;
   size_t live_ = 0;
   size_t borrows_ = 0;

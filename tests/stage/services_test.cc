@@ -50,6 +50,35 @@ TEST(ServicesTest, TheCallbackHandsOutEveryServiceAndCountsItsReferences) {
   EXPECT_EQ(host.FaultCount(), 0u);
 }
 
+// A forwarded query reaches the given services untouched and uncounted; null restores the
+// host's own.
+TEST(ServicesTest, ForwardedQueriesGoElsewhereUntilTheForwardIsCleared) {
+  struct Elsewhere : IMoaUnknown {
+    MoaError ZAMU_CALL QueryInterface(const MoaID*, void** out) override {
+      ++queries;
+      *out = this;
+      return 0;
+    }
+    uint32_t ZAMU_CALL AddRef() override { return 1; }
+    uint32_t ZAMU_CALL Release() override { return 1; }
+    int queries = 0;
+  } elsewhere;
+  Host host;
+  void* out = nullptr;
+  host.ForwardServiceQueries(&elsewhere);
+  ASSERT_EQ(0, host.callback()->QueryInterface(&kIID_HostValueServices, &out));
+  EXPECT_EQ(&elsewhere, out);
+  EXPECT_EQ(1, elsewhere.queries);
+  EXPECT_EQ(0u, host.Stats(kIID_HostValueServices).queries);
+
+  host.ForwardServiceQueries(nullptr);
+  ASSERT_EQ(0, host.callback()->QueryInterface(&kIID_HostValueServices, &out));
+  EXPECT_NE(&elsewhere, out);
+  EXPECT_EQ(1u, host.Stats(kIID_HostValueServices).queries);
+  static_cast<IMoaUnknown*>(out)->Release();
+  EXPECT_EQ(0u, host.FaultCount());
+}
+
 TEST(ServicesTest, RefusalsLeaveTheOutPointerNull) {
   Host host;
   const MoaID unknownId = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
