@@ -10,13 +10,17 @@
 namespace zamu {
 namespace {
 
-// Shown by every converter that holds no result; never written, never freed. Wide enough to be
-// the empty text in any encoding with code units up to wchar_t's.
-alignas(wchar_t) const char kEmptyText[sizeof(wchar_t)] = {};
+// The widest code unit of any encoding: UTF-32's. A wchar_t is as wide on Linux but only half
+// as wide on Windows, so it can't stand for it.
+constexpr size_t kWidestCodeUnit = 4;
 
-// Kept free at the end of every block for a terminator of the widest code unit (a zero wchar_t),
-// so the result is terminated whatever the to-encoding and however full the block gets.
-constexpr size_t kTerminatorRoom = sizeof(wchar_t);
+// Shown by every converter that holds no result; never written, never freed. Wide enough to be
+// the empty text in any encoding.
+alignas(kWidestCodeUnit) const char kEmptyText[kWidestCodeUnit] = {};
+
+// Kept free at the end of every block for a terminator of the widest code unit, so the result
+// is terminated whatever the to-encoding and however full the block gets.
+constexpr size_t kTerminatorRoom = kWidestCodeUnit;
 
 // glibc's iconv has no "char" but takes "" for the locale's narrow encoding. Encoding names are
 // case-insensitive for iconv, so "char" is too, and it keeps any suffix ("char//IGNORE" is

@@ -116,7 +116,11 @@ MoaError CScript_IMoaMmXValue::ReactorRun(MethodCall* call) {
 MoaError CScript_IMoaMmXValue::Open(MethodCall* call) {
   EncodingConverter converter;  // without a string argument the address text is empty
   ConvertStringValue(adapter(), ArgumentOf(call), instance()->DirectorCode, "char", &converter);
-  const ACE_INET_Addr remote(converter.Output(), AF_UNSPEC);
+  // An empty host name names no tracker: glibc's resolver finds nothing for it, but Windows'
+  // answers this computer, so it is refused here alike (the unset address never connects).
+  const char* address = converter.Output();
+  const ACE_INET_Addr remote =
+      address[0] == ':' ? ACE_INET_Addr() : ACE_INET_Addr(address, AF_UNSPEC);
   adapter()->IntegerToValue(instance()->connector->OpenConnection(remote), &call->result);
   return 0;
 }

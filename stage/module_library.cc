@@ -1,6 +1,12 @@
 #include "stage/module_library.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winsock2.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 
@@ -16,9 +22,40 @@ void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
 }
 
+// The platform's loader: LoadLibrary and GetProcAddress on Windows, dlopen and dlsym elsewhere.
+#if defined(_WIN32)
+void* OpenLibrary(const std::string& path, std::string* reason) {
+  // The host keeps the socket library loaded for good: under Wine, unloading a module that was
+  // its only user leaves the next module's sockets broken.
+  static const bool socketsKept = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)socketsKept;
+  HMODULE handle = ::LoadLibraryA(path.c_str());
+  if (handle == nullptr) *reason = "error " + std::to_string(::GetLastError());
+  return reinterpret_cast<void*>(handle);
+}
+void* FindSymbol(void* handle, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void CloseLibrary(void* handle) { ::FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* OpenLibrary(const std::string& path, std::string* reason) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* text = dlerror();
+    *reason = text != nullptr ? text : "unknown";
+  }
+  return handle;
+}
+void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+void CloseLibrary(void* handle) { dlclose(handle); }
+#endif
+
 template <typename Fn>
 bool LookUp(void* handle, const char* name, Fn* out, std::string* error) {
-  *out = reinterpret_cast<Fn>(dlsym(handle, name));
+  *out = reinterpret_cast<Fn>(FindSymbol(handle, name));
   if (*out == nullptr) SetError(error, std::string("the module does not export ") + name);
   return *out != nullptr;
 }
@@ -37,10 +74,10 @@ ModuleLibrary::ModuleLibrary(Host& host, void* handle, const ModuleExports& expo
 
 std::unique_ptr<ModuleLibrary> ModuleLibrary::Open(const std::string& path, Host& host,
                                                    std::string* error) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string reason;
+  void* handle = OpenLibrary(path, &reason);
   if (handle == nullptr) {
-    const char* reason = dlerror();
-    SetError(error, std::string("cannot open ") + path + ": " + (reason ? reason : "unknown"));
+    SetError(error, "cannot open " + path + ": " + reason);
     return nullptr;
   }
   ModuleExports exports{};
@@ -49,7 +86,7 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::Open(const std::string& path, Host
       !LookUp(handle, kExportGetInterface, &exports.getInterface, error) ||
       !LookUp(handle, kExportGetClassObject, &exports.getClassObject, error) ||
       !LookUp(handle, kExportCanUnloadNow, &exports.canUnloadNow, error)) {
-    dlclose(handle);
+    CloseLibrary(handle);
     return nullptr;
   }
   std::unique_ptr<ModuleLibrary> module(new ModuleLibrary(host, handle, exports));
@@ -77,7 +114,7 @@ ModuleLibrary::~ModuleLibrary() {
     host_.RecordFault("module not unloaded: " + problem);
     return;
   }
-  dlclose(handle_);
+  CloseLibrary(handle_);
 }
 
 bool ModuleLibrary::ReadClassTable(std::string* error) {

@@ -1,7 +1,9 @@
 #include "tests/host/converter_spy.h"
 
-#include <dlfcn.h>
 #include <iconv.h>
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
 
 #include <cstdlib>
 #include <new>
@@ -24,11 +26,6 @@ void Free(void* block) {
   if (block == nullptr) return;
   if (ConverterSpy* spy = ConverterSpy::Active()) spy->Note({SpyEvent::kFree, block, 0, "", ""});
   std::free(block);
-}
-
-template <typename Function>
-Function Real(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace
@@ -86,9 +83,28 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
   zamu::testing_host::Free(block);
 }
 
-extern "C" iconv_t iconv_open(const char* toCode, const char* fromCode) {
-  static const auto real =
-      zamu::testing_host::Real<iconv_t (*)(const char*, const char*)>("iconv_open");
+// The real functions behind the watching ones: the next definition in the process for the
+// shared C library, the linker's --wrap for the static libiconv of the Windows build.
+#if defined(_WIN32)
+extern "C" iconv_t __real_libiconv_open(const char* toCode, const char* fromCode);
+extern "C" int __real_libiconv_close(iconv_t descriptor);
+#define ZAMU_SPY_OPEN __wrap_libiconv_open
+#define ZAMU_SPY_CLOSE __wrap_libiconv_close
+#define ZAMU_REAL_OPEN __real_libiconv_open
+#define ZAMU_REAL_CLOSE __real_libiconv_close
+#else
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+#define ZAMU_SPY_OPEN iconv_open
+#define ZAMU_SPY_CLOSE iconv_close
+#define ZAMU_REAL_OPEN Real<iconv_t (*)(const char*, const char*)>("iconv_open")
+#define ZAMU_REAL_CLOSE Real<int (*)(iconv_t)>("iconv_close")
+#endif
+
+extern "C" iconv_t ZAMU_SPY_OPEN(const char* toCode, const char* fromCode) {
+  static const auto real = ZAMU_REAL_OPEN;
   iconv_t descriptor = real(toCode, fromCode);
   if (ConverterSpy* spy = ConverterSpy::Active()) {
     spy->Note({SpyEvent::kOpen, static_cast<const void*>(descriptor), 0, toCode, fromCode});
@@ -96,8 +112,8 @@ extern "C" iconv_t iconv_open(const char* toCode, const char* fromCode) {
   return descriptor;
 }
 
-extern "C" int iconv_close(iconv_t descriptor) {
-  static const auto real = zamu::testing_host::Real<int (*)(iconv_t)>("iconv_close");
+extern "C" int ZAMU_SPY_CLOSE(iconv_t descriptor) {
+  static const auto real = ZAMU_REAL_CLOSE;
   if (ConverterSpy* spy = ConverterSpy::Active()) {
     spy->Note({SpyEvent::kClose, static_cast<const void*>(descriptor), 0, "", ""});
   }

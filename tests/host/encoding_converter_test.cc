@@ -17,6 +17,33 @@ namespace {
 
 const iconv_t kFailed = reinterpret_cast<iconv_t>(-1);
 
+// "UTF-16" and "UTF-32" with their byte-order mark: GNU libiconv (the Windows build's) writes
+// them big-endian, glibc's iconv in the machine's order.
+#if defined(_LIBICONV_VERSION)
+const std::string kMarkedUtf16Ab("\xFE\xFF\0a\0\xFF\0b", 8);
+const std::string kMarkedUtf32A("\0\0\xFE\xFF\0\0\0a", 8);
+#else
+const std::string kMarkedUtf16Ab(
+    "\xFF\xFE"
+    "a\0\xFF\0b\0",
+    8);
+const std::string kMarkedUtf32A(
+    "\xFF\xFE\0\0"
+    "a\0\0\0",
+    8);
+#endif
+
+// Locales whose narrow encoding is UTF-8 exist on Linux; on Windows the narrow encoding is the
+// ANSI code page whatever the C locale says.
+#if defined(_WIN32)
+#define ZAMU_SKIP_WITHOUT_UTF8_LOCALE(locale)                                    \
+  if (std::string(locale) == "C.UTF-8") {                                        \
+    GTEST_SKIP() << "the narrow encoding is the ANSI code page here, not UTF-8"; \
+  }
+#else
+#define ZAMU_SKIP_WITHOUT_UTF8_LOCALE(locale)
+#endif
+
 // Sets the process locale for one test and puts "C" back after it.
 class LocaleScope {
  public:
@@ -81,6 +108,7 @@ class ConversionTest : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConversionTest, ConvertsIntoOneBlockOfFourBytesPerInputByte) {
   const ConversionCase& c = GetParam();
+  ZAMU_SKIP_WITHOUT_UTF8_LOCALE(c.locale);
   LocaleScope locale(c.locale);
   ASSERT_TRUE(locale.ok()) << c.locale;
   ConverterSpy spy;
@@ -109,9 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "A\xC2\xA1\xC3\xA1z", 1},
         ConversionCase{"NarrowUtf8LocaleKeepsValidText", "C.UTF-8", "char", "UTF-8",
                        Narrow("caf\xC3\xA9"), "caf\xC3\xA9", 1},
-        // A valid character the target lacks becomes one "?", not one per byte.
+        // A valid character the target lacks (in ASCII and in the Windows code pages alike)
+        // becomes one "?", not one per byte.
         ConversionCase{"UnrepresentableBecomesOneQuestionMark", "C", "UTF-8", "char",
-                       Narrow("caf\xC3\xA9!"), "caf?!", 1},
+                       Narrow("caf\xC4\x80!"), "caf?!", 1},
         ConversionCase{"EuroNotInLatin1", "C", "UTF-8", "ISO-8859-1", Narrow("1\xE2\x82\xAC"), "1?",
                        1},
         ConversionCase{"InvalidByteIntoLatin1", "C", "UTF-8", "ISO-8859-1",
@@ -126,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "b"),
                        "a?b", 1},
         ConversionCase{"NarrowToWide", "C", "char", "wchar_t", Narrow("ab"),
-                       Wide(L"ab").substr(0, 8), sizeof(wchar_t)},
+                       Wide(L"ab").substr(0, 2 * sizeof(wchar_t)), sizeof(wchar_t)},
         ConversionCase{"WideAddressToUtf8", "C", "wchar_t", "UTF-8", Wide(L"127.0.0.1:9000"),
                        "127.0.0.1:9000", 1},
         // A wide unit is skipped as a whole, so what follows stays aligned.
@@ -154,13 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"RepairInsideTextWithByteOrderMark", "C", "char", "UTF-16",
                        Narrow("a\xFF"
                               "b"),
-                       std::string("\xFF\xFE"
-                                   "a\0\xFF\0b\0",
-                                   8),
-                       2}),
+                       kMarkedUtf16Ab, 2}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST(EncodingConverterTest, RoundTripsUtf8ThroughNarrowText) {
+  ZAMU_SKIP_WITHOUT_UTF8_LOCALE("C.UTF-8");
   LocaleScope locale("C.UTF-8");
   ASSERT_TRUE(locale.ok());
   const std::string original = Narrow("Zamu \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 end");
@@ -186,10 +213,7 @@ TEST(EncodingConverterTest, FullBlockEndsInATerminatorInsideTheBlock) {
   converter.Convert(input.data(), input.size(), 4);
   ASSERT_EQ(spy.Events(SpyEvent::kAllocate).size(), 1u);
   ASSERT_EQ(spy.Events(SpyEvent::kAllocate)[0].size, 12u);
-  EXPECT_EQ(Hex(std::string(converter.Output(), 12)), Hex(std::string("\xFF\xFE\0\0"
-                                                                      "a\0\0\0"
-                                                                      "\0\0\0\0",
-                                                                      12)));
+  EXPECT_EQ(Hex(std::string(converter.Output(), 12)), Hex(kMarkedUtf32A + std::string(4, '\0')));
 }
 
 TEST(EncodingConverterTest, FullBlockStopsAtARepairThatDoesNotFit) {

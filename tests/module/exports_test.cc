@@ -60,7 +60,8 @@ TEST_F(ExportsTest, ClassFormAnswersEachClassAndLeavesOutValuesAloneForOthers) {
   const MoaID unknown = kIID_IMoaMmXValue;
   const Case cases[] = {
       {&kClassIdCRegister, 0, static_cast<uint32_t>(sizeof(HostObjectHeader))},
-      {&kClassIdCScript, 0, 352},
+      {&kClassIdCScript, 0,
+       sizeof(void*) == 4 ? 308u : 352u},  // the 32-bit host's figure, or 64-bit
       {nullptr, 0, static_cast<uint32_t>(sizeof(HostObjectHeader))},  // the first class
       {&unknown, kErrNoSuchClass, 12345},
   };
@@ -205,6 +206,9 @@ int newHandlerCalls = 0;
 void CountingNewHandler() { ++newHandlerCalls; }
 
 TEST_F(ExportsTest, CreatorsRetryThroughTheNewHandlerUntilTheHostGivesMemory) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the DLL links its own C++ runtime, whose new-handler this program can't set";
+#endif
   stage::Ref<IMoaUnknown> object = module_->CreateObject(kClassIdCRegister);
   ASSERT_TRUE(object);
   newHandlerCalls = 0;

@@ -3,7 +3,7 @@
 // are compared with what the properties report.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
+#include <ace/OS_NS_sys_socket.h>
 
 #include <cstring>
 #include <string>
@@ -153,13 +153,13 @@ TEST_F(InProcessTest, AConnectionWhoseRemoteAddressCannotBeReadShowsAnEmptyAddre
     if (cid == 1) first = handler->get_handle();
   });
   ASSERT_NE(first, ACE_INVALID_HANDLE);
-  ASSERT_EQ(::shutdown(first, SHUT_RDWR), 0);
+  ASSERT_EQ(ACE_OS::shutdown(first, ACE_SHUTDOWN_BOTH), 0);
   ASSERT_TRUE(server.WaitForPeerClose(0, std::chrono::seconds(10)));
   ASSERT_TRUE(server.Close(0));
   ASSERT_TRUE(WaitUntil([&] {
     sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    return ::getpeername(first, reinterpret_cast<sockaddr*>(&peer), &length) != 0;
+    int length = sizeof peer;
+    return ACE_OS::getpeername(first, reinterpret_cast<sockaddr*>(&peer), &length) != 0;
   }));
 
   HostValue list = kEmptyValue;

@@ -2,6 +2,7 @@
 // invalid in them: every text the object hands out stays a text, every text it takes in is
 // read within its bounds, a failed conversion counts as the empty text, and nothing leaks.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <string>
@@ -44,6 +45,17 @@ const Encoding kEncodings[] = {
     {"NO-SUCH-ENCODING", false, false},
 };
 
+// GNU libiconv (the Windows build's) writes UTF-32 and UCS-2 big-endian, so their texts begin
+// with a zero byte; glibc's iconv writes them in the machine's order.
+bool BeginsWithZero(const Encoding& encoding) {
+#if defined(_LIBICONV_VERSION)
+  return std::string(encoding.name) == "UTF-32" || std::string(encoding.name) == "UCS-2";
+#else
+  (void)encoding;
+  return false;
+#endif
+}
+
 // Bytes that are invalid, incomplete or unmappable in one encoding or another.
 const char* const kBadTexts[] = {
     "\xA1\xE1",       // the interface description's marker; invalid in ASCII and UTF-8
@@ -83,8 +95,9 @@ TEST_F(BadEncoding, TextsGoingOutAndComingInInEveryEncoding) {
   for (const Encoding& encoding : kEncodings) {
     SCOPED_TRACE(encoding.name);
     HostValue object = ObjectIn(encoding.name);
-    // An encoding iconv lacks gives the empty text; any other a text of some bytes.
-    EXPECT_EQ(HandedOut(object, "interface").empty(), !encoding.known);
+    // An encoding iconv lacks gives the empty text; any other a text of some bytes (which the
+    // host reads up to the first zero byte).
+    EXPECT_EQ(HandedOut(object, "interface").empty(), !encoding.known || BeginsWithZero(encoding));
     const std::string code = HandedOut(object, "DirectorCode");
     HostValue same = host_.String(code);
     EXPECT_EQ(Call(object, "GetDirectorCode"), host_.Print(same));

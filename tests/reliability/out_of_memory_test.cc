@@ -43,6 +43,9 @@ TEST_F(OutOfHostMemory, WithoutNewHandlerNewFailsAndLeavesNothing) {
 }
 
 TEST_F(OutOfHostMemory, NewHandlerRidesOutFailingAllocations) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the DLL links its own C++ runtime, whose new-handler this program can't set";
+#endif
   std::set_new_handler(&CountingNewHandler);
   for (int failing = 1; failing <= 5; ++failing) {
     SCOPED_TRACE(::testing::Message() << failing << " allocations failing");

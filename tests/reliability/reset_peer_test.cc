@@ -2,12 +2,9 @@
 // address can't be read any more, so the list shows it with the empty text, never another
 // connection's address; once read, the reset closes it like any other end.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "tests/fuzz/loopback_listener.h"
 #include "tests/reliability/event_recorder.h"
 #include "tests/reliability/xtra_session.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
@@ -19,7 +16,7 @@ namespace {
 using ResetPeer = XtraSession;
 
 TEST_F(ResetPeer, ListedWithTheEmptyAddressThenClosed) {
-  fuzz::LoopbackListener resetting;
+  ScriptedTrackerServer resetting;
   ScriptedTrackerServer server;
   ASSERT_TRUE(resetting.ok());
   ASSERT_TRUE(server.ok());
@@ -28,13 +25,9 @@ TEST_F(ResetPeer, ListedWithTheEmptyAddressThenClosed) {
   recorder.Attach(object);
 
   ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
-  ASSERT_EQ(Call(object, "Open", {host_.String("127.0.0.1:" + std::to_string(resetting.port()))}),
-            "0");
-  const int peer = resetting.Accept(kDeadline);
-  ASSERT_GE(peer, 0);
-  const linger abort = {1, 0};  // close with a reset instead of an orderly end
-  ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
-  close(peer);
+  ASSERT_EQ(Call(object, "Open", {host_.String(resetting.address())}), "0");
+  ASSERT_TRUE(resetting.WaitForConnections(1, kDeadline));
+  ASSERT_TRUE(resetting.Reset(0));
 
   // No network thread yet: the handler is still registered, its socket already reset.
   auto listed = [&] {

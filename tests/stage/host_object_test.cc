@@ -51,17 +51,17 @@ class TestClient final : public IMoaNotificationClient {
   std::atomic<uint32_t> refs_{1};
 };
 
-MoaError Init(void* block) {
+MoaError ZAMU_CALL Init(void* block) {
   ++counters.inits;
   counters.lastBlock = block;
   return 0;
 }
-MoaError FailingInit(void*) { return kErrOutOfMemory; }
-void Dispose(void* block) {
+MoaError ZAMU_CALL FailingInit(void*) { return kErrOutOfMemory; }
+void ZAMU_CALL Dispose(void* block) {
   ++counters.disposes;
   counters.lastBlock = block;
 }
-MoaError GetInterface(void* block, const MoaID*, const MoaID* iid, void** out) {
+MoaError ZAMU_CALL GetInterface(void* block, const MoaID*, const MoaID* iid, void** out) {
   if (!SameId(*iid, kIID_IMoaNotificationClient)) return kErrNoSuchInterface;
   ++counters.creations;
   void* memory = HostObjectHeaderOf(block)->allocator->Alloc(sizeof(TestClient));

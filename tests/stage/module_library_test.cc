@@ -161,7 +161,12 @@ TEST(ModuleLibraryOpenTest, RefusesWhatIsNotAModule) {
   std::string error;
   EXPECT_EQ(ModuleLibrary::Load("/nonexistent/libnothing.so", host, &error), nullptr);
   EXPECT_NE(error.find("/nonexistent/libnothing.so"), std::string::npos);
+  // A system library: it opens, but has none of the exports.
+#if defined(_WIN32)
+  EXPECT_EQ(ModuleLibrary::Open("kernel32.dll", host, &error), nullptr);
+#else
   EXPECT_EQ(ModuleLibrary::Open("libm.so.6", host, &error), nullptr);
+#endif
   EXPECT_NE(error.find("DllGetClassInfo"), std::string::npos);
 }
 

@@ -1,8 +1,10 @@
 // Connecting, connection ids, the registry and the network thread, against a loopback server.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <memory>
@@ -82,6 +84,9 @@ TEST_F(ConnectorTest, IdsGrowAndTheRegistryFollowsCloses) {
   EXPECT_EQ((std::vector<int>{4, 3, 1}), WalkCids(connector_));
 }
 
+// Linux only: there a descriptor's number bounds the select reactor. Windows' select has no
+// such bound, only a count, which the connection capacity test reaches.
+#if !defined(_WIN32)
 // Occupies every free descriptor below `limit`, so the next one opened is at least `limit`.
 class DescriptorFiller {
  public:
@@ -161,6 +166,7 @@ TEST_F(ConnectorTest, FailedReactorRegistrationQueuesCmd0ThenCmd2AndUsesTheId) {
   ASSERT_EQ(0, connector->OpenConnection(Loopback(server_.port())));
   EXPECT_EQ(std::vector<Event>{Opened(2)}, PopAll(*connector));
 }
+#endif
 
 // A handler that closes on the network thread waits in its unbind while a walk holds it.
 TEST_F(ConnectorTest, WalkingWhileConnectionsCloseSeesOnlyLiveHandlers) {

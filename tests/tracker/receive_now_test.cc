@@ -79,14 +79,16 @@ TEST_F(ReceiveNowTest, OrderlyEndGivesTheLastBytesThenZero) {
   EXPECT_EQ(NextAnswer(buffer, sizeof buffer), 0);
 }
 
-TEST_F(ReceiveNowTest, ResetIsAnErrorOtherThanWouldBlock) {
+// Linux reports the reset as an error; Wine reports it as the end of the stream. Either way the
+// connection ends instead of waiting for more.
+TEST_F(ReceiveNowTest, ResetEndsTheStream) {
   const linger abort = {1, 0};  // close with a reset instead of an orderly end
   ASSERT_EQ(sender_.set_option(SOL_SOCKET, SO_LINGER, const_cast<linger*>(&abort), sizeof abort),
             0);
   sender_.close();
   char buffer[8];
-  EXPECT_EQ(NextAnswer(buffer, sizeof buffer), -1);
-  EXPECT_NE(errno, EWOULDBLOCK);
+  const ssize_t answer = NextAnswer(buffer, sizeof buffer);
+  EXPECT_TRUE(answer == 0 || (answer == -1 && errno != EWOULDBLOCK)) << answer;
 }
 
 }  // namespace

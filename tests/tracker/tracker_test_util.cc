@@ -1,7 +1,16 @@
 #include "tests/tracker/tracker_test_util.h"
 
+#include <ace/ACE.h>
+#include <ace/OS_NS_stropts.h>
+#include <ace/OS_NS_sys_socket.h>
+#include <ace/Time_Value.h>
+
+#if defined(_WIN32)
+#include <tlhelp32.h>
+#include <windows.h>
+#else
 #include <poll.h>
-#include <sys/ioctl.h>
+#endif
 
 #include <fstream>
 #include <thread>
@@ -76,13 +85,25 @@ bool WaitForSocketInput(ACE_HANDLE handle, size_t bytes, bool wantEof,
                         std::chrono::milliseconds deadline) {
   return WaitUntil(
       [&] {
+#if defined(_WIN32)
+        u_long unread = 0;
+#else
         int unread = 0;
-        if (::ioctl(handle, FIONREAD, &unread) != 0 || static_cast<size_t>(unread) < bytes) {
+#endif
+        if (ACE_OS::ioctl(handle, FIONREAD, &unread) != 0 || static_cast<size_t>(unread) < bytes) {
           return false;
         }
         if (!wantEof) return true;
+#if defined(_WIN32)
+        // The end is there once a peek past the unread bytes finds nothing more to come.
+        if (ACE::handle_read_ready(handle, &ACE_Time_Value::zero) != 1) return false;
+        std::string peek(static_cast<size_t>(unread) + 1, '\0');
+        return ACE_OS::recv(handle, &peek[0], static_cast<int>(peek.size()), MSG_PEEK) ==
+               static_cast<ssize_t>(unread);
+#else
         pollfd p = {handle, POLLRDHUP, 0};
         return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+#endif
       },
       deadline);
 }
@@ -95,6 +116,22 @@ std::vector<int> WalkCids(CCRConnector& connector) {
   return cids;
 }
 
+#if defined(_WIN32)
+int ThreadCount() {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  const DWORD self = ::GetCurrentProcessId();
+  int threads = 0;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == self) ++threads;
+  }
+  ::CloseHandle(snapshot);
+  return threads;
+}
+#else
 int ThreadCount() {
   std::ifstream status("/proc/self/status");
   std::string key;
@@ -108,6 +145,7 @@ int ThreadCount() {
   }
   return -1;
 }
+#endif
 
 std::vector<BlobSample> Samples(int count, int seed) {
   std::vector<BlobSample> samples;

@@ -3,6 +3,8 @@
 #ifndef ZAMU_TOOLS_TRACKER_SERVER_SCRIPTED_TRACKER_SERVER_H_
 #define ZAMU_TOOLS_TRACKER_SERVER_SCRIPTED_TRACKER_SERVER_H_
 
+#include <ace/Pipe.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,7 +27,7 @@ class ScriptedTrackerServer {
   ScriptedTrackerServer& operator=(const ScriptedTrackerServer&) = delete;
 
   // False when the listening socket or the accept thread could not be set up.
-  bool ok() const { return listenFd_ >= 0; }
+  bool ok() const { return listenFd_ != ACE_INVALID_HANDLE; }
   uint16_t port() const { return port_; }
   std::string address() const;  // "127.0.0.1:PORT"
 
@@ -45,22 +47,26 @@ class ScriptedTrackerServer {
 
   // Closes connection i from the server side (the client then reads end of stream).
   bool Close(size_t i);
+  // Closes connection i with a reset instead of an orderly end.
+  bool Reset(size_t i);
   // True once the client has closed connection i (reads end of stream or a reset); any bytes
   // the client sent are discarded. False when the deadline passes first.
   bool WaitForPeerClose(size_t i, std::chrono::milliseconds deadline);
 
  private:
   void AcceptLoop();
-  int FdOf(size_t i) const;
+  ACE_HANDLE FdOf(size_t i) const;
+  // Takes connection i out of the list; ACE_INVALID_HANDLE when unknown or closed.
+  ACE_HANDLE TakeFd(size_t i);
 
-  int listenFd_ = -1;
-  int wakeFds_[2] = {-1, -1};  // the destructor writes to [1] to end the accept loop
+  ACE_HANDLE listenFd_ = ACE_INVALID_HANDLE;
+  ACE_Pipe wake_;  // the destructor writes to it to end the accept loop
   uint16_t port_ = 0;
   std::thread acceptThread_;
 
   mutable std::mutex mutex_;
   std::condition_variable accepted_;
-  std::vector<int> connections_;  // accepted sockets, -1 once closed
+  std::vector<ACE_HANDLE> connections_;  // accepted sockets, ACE_INVALID_HANDLE once closed
 };
 
 // Splits bytes into pieces of 1 to maxPiece bytes, reproducibly from seed.
@@ -79,7 +85,7 @@ class RefusingLoopbackPort {
   std::string address() const;  // "127.0.0.1:PORT"
 
  private:
-  int fd_ = -1;
+  ACE_HANDLE fd_ = ACE_INVALID_HANDLE;
   uint16_t port_ = 0;
 };
 

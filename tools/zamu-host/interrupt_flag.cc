@@ -13,6 +13,19 @@ void OnInterrupt(int) { interrupted.store(true); }
 
 }  // namespace
 
+#if defined(_WIN32)
+// Windows has only the plain signal call; Ctrl-C arrives there as SIGINT.
+ScopedInterruptCatcher::ScopedInterruptCatcher() {
+  interrupted.store(false);
+  oldInt_ = std::signal(SIGINT, OnInterrupt);
+  oldTerm_ = std::signal(SIGTERM, OnInterrupt);
+}
+
+ScopedInterruptCatcher::~ScopedInterruptCatcher() {
+  std::signal(SIGINT, oldInt_);
+  std::signal(SIGTERM, oldTerm_);
+}
+#else
 ScopedInterruptCatcher::ScopedInterruptCatcher() {
   interrupted.store(false);
   struct sigaction action = {};
@@ -26,6 +39,7 @@ ScopedInterruptCatcher::~ScopedInterruptCatcher() {
   sigaction(SIGINT, &oldInt_, nullptr);
   sigaction(SIGTERM, &oldTerm_, nullptr);
 }
+#endif
 
 bool InterruptRequested() { return interrupted.load(); }
 

@@ -18,8 +18,13 @@ class ScopedInterruptCatcher {
   ScopedInterruptCatcher& operator=(const ScopedInterruptCatcher&) = delete;
 
  private:
+#if defined(_WIN32)
+  void (*oldInt_)(int);
+  void (*oldTerm_)(int);
+#else
   struct sigaction oldInt_;
   struct sigaction oldTerm_;
+#endif
 };
 
 bool InterruptRequested();

@@ -1,7 +1,13 @@
 // zamu-host: the host stand-in as a program. Loads the xtra into the stand-in host and either
 // streams tracker events through one object (run mode) or runs message-window statements
 // (console mode).
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define STDIN_FILENO 0
+#else
 #include <unistd.h>
+#endif
 
 #include <iostream>
 #include <memory>

@@ -1,12 +1,34 @@
 #include "tools/zamu-host/xtra_path.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
 
 namespace zamu {
 namespace {
+
+#if defined(_WIN32)
+constexpr char kXtraFile[] = "zamu.x32";
+
+// The running executable's directory with a trailing separator, or "" when it cannot be told.
+std::string ExecutableDir() {
+  char path[MAX_PATH];
+  DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "";
+  std::string executable(path, length);
+  return executable.substr(0, executable.find_last_of("/\\") + 1);
+}
+
+bool Readable(const std::string& path) { return ::_access(path.c_str(), 4) == 0; }
+#else
+constexpr char kXtraFile[] = "zamu.xtra";
 
 // The running executable's directory with a trailing slash, or "" when it cannot be told.
 std::string ExecutableDir() {
@@ -17,13 +39,16 @@ std::string ExecutableDir() {
   return executable.substr(0, executable.rfind('/') + 1);
 }
 
+bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+#endif
+
 }  // namespace
 
 std::vector<std::string> XtraCandidates(const std::string& executableDir, const char* environment,
                                         const std::string& buildPath) {
   if (environment != nullptr && *environment != '\0') return {environment};
-  std::vector<std::string> candidates = {executableDir + "zamu.xtra",
-                                         executableDir + "../lib/zamu/zamu.xtra"};
+  std::vector<std::string> candidates = {executableDir + kXtraFile,
+                                         executableDir + "../lib/zamu/" + kXtraFile};
   if (!buildPath.empty()) candidates.push_back(buildPath);
   return candidates;
 }
@@ -33,13 +58,12 @@ std::string FirstReadable(const std::vector<std::string>& candidates,
   for (const std::string& candidate : candidates) {
     if (readable(candidate)) return candidate;
   }
-  return candidates.empty() ? "zamu.xtra" : candidates.front();
+  return candidates.empty() ? kXtraFile : candidates.front();
 }
 
 std::string DefaultXtraPath() {
   return FirstReadable(
-      XtraCandidates(ExecutableDir(), std::getenv("ZAMU_XTRA"), ZAMU_XTRA_BUILD_PATH),
-      [](const std::string& path) { return ::access(path.c_str(), R_OK) == 0; });
+      XtraCandidates(ExecutableDir(), std::getenv("ZAMU_XTRA"), ZAMU_XTRA_BUILD_PATH), &Readable);
 }
 
 }  // namespace zamu

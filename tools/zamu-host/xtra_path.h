@@ -10,7 +10,8 @@ namespace zamu {
 
 // The places to look, in order: $ZAMU_XTRA when set and not empty (then it is the only one),
 // zamu.xtra beside the executable, ../lib/zamu/zamu.xtra from the executable's directory (an
-// installed tree), and the xtra of the build that made the executable.
+// installed tree), and the xtra of the build that made the executable. On Windows the file is
+// zamu.x32.
 std::vector<std::string> XtraCandidates(const std::string& executableDir, const char* environment,
                                         const std::string& buildPath);
 

@@ -1,0 +1,35 @@
+# Settings of the 32-bit Windows build: the static ACE and libiconv, one static executable or
+# DLL each (nothing beyond the system's DLLs), and Win32 names for ACE.
+set(ZAMU_WIN32_DEPS "${PROJECT_SOURCE_DIR}/build-win32/deps" CACHE PATH
+    "Where scripts/win32/build-deps.sh left ACE (ace/) and libiconv (iconv/)")
+set(ace_root "${ZAMU_WIN32_DEPS}/ace")
+set(iconv_root "${ZAMU_WIN32_DEPS}/iconv")
+foreach(required "${ace_root}/lib/libACE.a" "${iconv_root}/lib/libiconv.a")
+  if(NOT EXISTS "${required}")
+    message(FATAL_ERROR "${required} is missing: run scripts/win32/build-deps.sh ${ZAMU_WIN32_DEPS}")
+  endif()
+endforeach()
+
+# Same name as the native build's pkg-config target, so every target links it alike.
+add_library(PkgConfig::ACE INTERFACE IMPORTED)
+set_target_properties(PkgConfig::ACE PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${ace_root}"
+  INTERFACE_COMPILE_DEFINITIONS "ACE_AS_STATIC_LIBS"
+  INTERFACE_COMPILE_OPTIONS "-mthreads"
+  INTERFACE_LINK_LIBRARIES "${ace_root}/lib/libACE.a;ws2_32;mswsock;iphlpapi;wsock32;netapi32")
+
+add_library(zamu_iconv INTERFACE)
+target_include_directories(zamu_iconv INTERFACE "${iconv_root}/include")
+target_link_libraries(zamu_iconv INTERFACE "${iconv_root}/lib/libiconv.a")
+
+# The C and C++ runtimes go into every program and DLL.
+add_compile_options(-mthreads)
+add_link_options(-static -mthreads)
+
+# GoogleTest from Debian's sources, built for this target.
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+add_library(GTest::gtest ALIAS gtest)
+add_library(GTest::gtest_main ALIAS gtest_main)

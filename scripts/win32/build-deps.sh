@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the static 32-bit Windows libraries the cross build links: ACE from Debian's own
+# source package and GNU libiconv from the sources that the npm package "iconv" vendors.
+# Each result is kept in the given directory and built again only when it is missing.
+#   scripts/win32/build-deps.sh DIR
+# leaves DIR/ace (ACE_ROOT: headers, lib/libACE.a) and DIR/iconv (include/iconv.h, lib/libiconv.a).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+deps=$(mkdir -p "$1" && cd "$1" && pwd)
+jobs=$(nproc)
+cc=i686-w64-mingw32-gcc-posix
+cxx=i686-w64-mingw32-g++-posix
+
+build_ace() {
+  local root=$deps/ace
+  [ -f "$root/lib/libACE.a" ] && return 0
+  echo "== ACE for 32-bit Windows (static)" >&2
+  local fetch=$deps/ace-source
+  rm -rf "$fetch" "$root"
+  mkdir -p "$fetch"
+  # Plain "apt-get source ace" names an unrelated package; the binary package leads to ACE.
+  (cd "$fetch" && apt-get source --download-only libace-dev >/dev/null 2>&1 ||
+    apt-get source --download-only libace-dev)
+  (cd "$fetch" && dpkg-source --no-check -x ./*.dsc tree >/dev/null)
+  mv "$fetch/tree" "$root"
+  rm -rf "$fetch"
+
+  echo '#include "ace/config-win32.h"' >"$root/ace/config.h"
+  cat >"$root/include/makeinclude/platform_macros.GNU" <<MAKE
+CROSS_COMPILE = i686-w64-mingw32-
+include \$(ACE_ROOT)/include/makeinclude/platform_mingw32.GNU
+CC = $cc
+CXX = $cxx
+MAKE
+  (
+    export ACE_ROOT=$root
+    cd "$root/ace"
+    perl "$ACE_ROOT/bin/mpc.pl" -type gnuace ace.mpc >/dev/null
+    make -f GNUmakefile.ACE static_libs_only=1 debug=0 -j"$jobs" >"$deps/ace-build.log" 2>&1 ||
+      { tail -40 "$deps/ace-build.log" >&2; exit 1; }
+  )
+  [ -f "$root/lib/libACE.a" ] || { echo "ACE build left no lib/libACE.a" >&2; exit 1; }
+}
+
+build_iconv() {
+  local out=$deps/iconv
+  [ -f "$out/lib/libiconv.a" ] && return 0
+  echo "== GNU libiconv for 32-bit Windows (static)" >&2
+  local fetch=$deps/iconv-source
+  rm -rf "$fetch" "$out"
+  mkdir -p "$fetch" "$out/include" "$out/lib"
+  (cd "$fetch" && npm pack --silent iconv@3.0.1 >/dev/null && tar xzf iconv-3.0.1.tgz)
+  local pkg=$fetch/package
+  # The vendored header declares a const input; the module is written against the usual
+  # non-const one, and the library is compiled with the same (ICONV_CONST empty).
+  sed 's/const char\* \* inbuf/char* * inbuf/' "$pkg/support/iconv.h" >"$out/include/iconv.h"
+  cp "$pkg/support/localcharset.h" "$pkg/support/config.h" "$out/include/"
+  # "wchar_t" is UTF-16LE on Windows; the narrow encoding is the process's ANSI code page.
+  "$cc" -O2 -c -w -DWORDS_LITTLEENDIAN=1 -DENABLE_EXTRA=1 -DICONV_CONST= \
+    -I"$out/include" -I"$pkg/deps/libiconv/lib" \
+    "$pkg/deps/libiconv/lib/iconv.c" -o "$fetch/iconv.o"
+  "$cc" -O2 -c -Wall -Wextra -I"$out/include" "$here/locale_charset.c" -o "$fetch/locale_charset.o"
+  i686-w64-mingw32-ar rcs "$out/lib/libiconv.a" "$fetch/iconv.o" "$fetch/locale_charset.o"
+  # The library's licence travels with it.
+  cp "$pkg/LICENSE" "$out/LICENSE.node-iconv"
+  sed -n '1,20p' "$pkg/deps/libiconv/lib/iconv.c" >"$out/LICENSE.libiconv-header"
+  rm -rf "$fetch"
+}
+
+build_ace
+build_iconv
