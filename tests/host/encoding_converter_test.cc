@@ -18,11 +18,14 @@ namespace {
 const iconv_t kFailed = reinterpret_cast<iconv_t>(-1);
 
 // "UTF-16" and "UTF-32" with their byte-order mark: GNU libiconv (the Windows build's) writes
-// them big-endian, glibc's iconv in the machine's order.
+// them big-endian, and the mark only before a first character; glibc's iconv writes them in the
+// machine's order, and the mark at once.
 #if defined(_LIBICONV_VERSION)
+const std::string kUtf16OfNothing;
 const std::string kMarkedUtf16Ab("\xFE\xFF\0a\0\xFF\0b", 8);
 const std::string kMarkedUtf32A("\0\0\xFE\xFF\0\0\0a", 8);
 #else
+const std::string kUtf16OfNothing("\xFF\xFE");
 const std::string kMarkedUtf16Ab(
     "\xFF\xFE"
     "a\0\xFF\0b\0",
@@ -175,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"NarrowSourceWithSuffix", "C", "CHAR//TRANSLIT", "UTF-8", Narrow("ok"), "ok",
                        1},
         // One input byte makes a four-byte block: still converted, byte-order mark included.
-        ConversionCase{"OneByteIntoByteOrderMark", "C", "char", "UTF-16", Narrow(""), "\xFF\xFE",
-                       2},
+        ConversionCase{"OneByteIntoByteOrderMark", "C", "char", "UTF-16", Narrow(""),
+                       kUtf16OfNothing, 2},
         ConversionCase{"OneByteWithoutTerminator", "C", "UTF-8", "char", std::string("a"), "a", 1},
         ConversionCase{"OneByteIntoFourByteUnits", "C", "char", "UTF-32", Narrow(""), "", 4},
         // A repaired byte brings no second byte-order mark.
