@@ -38,20 +38,43 @@ CCRClientHandler::CCRClientHandler()
 }
 
 CCRClientHandler::~CCRClientHandler() {
-  if (connector_ != nullptr) connector_->Registry().unbind(cid_);
+  if (connector_ != nullptr) {
+    connector_->Registry().unbind(cid_);
+    connector_->Queue().Unreserve(reservedSlots_);
+  }
+  FreeEvent(closing_);  // a connection shut by the connector's teardown reports no close
   buffer_.FreeStorage();
+}
+
+bool CCRClientHandler::PrepareRecords(CCRConnector* connector) {
+  connector_ = connector;
+  closing_ = NewShortEvent(0, kCmdConnectFailed);
+  if (closing_ != nullptr && connector_->Queue().Reserve(2)) {
+    reservedSlots_ = 2;
+    return true;
+  }
+  FreeEvent(closing_);
+  closing_ = nullptr;
+  return false;
 }
 
 int CCRClientHandler::open(void* arg) {
   // ACE passes its connector base; convert through it to reach the derived connector.
   connector_ = static_cast<CCRConnector*>(static_cast<ConnectorBase*>(arg));
   if (connector_ == nullptr) return -1;
+  // Made before the id is taken: without it the attempt fails as a whole (CMD 1, CID 0).
+  TrackerEvent* opened = NewShortEvent(0, kCmdOpened);
+  if (opened == nullptr) return -1;  // the connector closes us
   const int32_t cid = connector_->NextConnectionId();
   const int bound = connector_->Registry().bind(cid, this);
   cid_ = cid;
-  TrackerEvent* opened = NewShortEvent(cid_, kCmdOpened);
-  if (opened == nullptr) return -1;  // the connector closes us
-  connector_->PushEvent(opened);
+  opened->CID = cid_;
+  if (reservedSlots_ > 0) {
+    --reservedSlots_;
+    connector_->Queue().PushReserved(opened);
+  } else {
+    connector_->PushEvent(opened);
+  }
   // Unbound, the handler would escape the connector's teardown; close it instead.
   if (bound == -1) return -1;
   return ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH>::open(arg);
@@ -80,26 +103,35 @@ bool CCRClientHandler::FillReadAhead() {
 }
 
 bool CCRClientHandler::QueueFrame(int32_t count, const uint8_t* samples) {
-  TrackerEvent* frame = NewFrameEvent(cid_, count, samples);
-  if (frame == nullptr) return false;  // out of memory: close
-  connector_->PushEvent(frame);
-  return true;
+  // Out of memory, or the queue's byte cap reached: the connection closes.
+  return connector_->PushEvent(NewFrameEvent(cid_, count, samples));
 }
 
 int CCRClientHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask) {
-  TrackerEvent* closed = NewShortEvent(cid_, cid_ != 0 ? kCmdClosed : kCmdConnectFailed);
   buffer_.Reset();
   readAheadNext_ = readAheadEnd_ = 0;  // unframed bytes go with the connection
-  if (connector_ != nullptr) {
-    if (closed != nullptr) connector_->PushEvent(closed);
-  } else {
-    FreeEvent(closed);
-  }
+  QueueClose();
   if (reference_counting_policy().value() ==
       ACE_Event_Handler::Reference_Counting_Policy::DISABLED) {
     destroy();
   }
   return 0;
+}
+
+void CCRClientHandler::QueueClose() {
+  const int32_t cmd = cid_ != 0 ? kCmdClosed : kCmdConnectFailed;
+  if (connector_ == nullptr) return;
+  if (closing_ != nullptr && reservedSlots_ > 0) {
+    RetagShortEvent(closing_, cid_, cmd);
+    --reservedSlots_;
+    connector_->Queue().PushReserved(closing_);
+    closing_ = nullptr;
+  } else {
+    // Not prepared (driven directly, as benchmarks do): made now, if memory allows.
+    connector_->PushEvent(NewShortEvent(cid_, cmd));
+  }
+  connector_->Queue().Unreserve(reservedSlots_);
+  reservedSlots_ = 0;
 }
 
 }  // namespace zamu

@@ -11,6 +11,7 @@
 
 #include "tracker/buffer_basic.h"
 #include "tracker/frame_cutter.h"
+#include "tracker/tracker_event.h"
 
 namespace zamu {
 
@@ -27,7 +28,8 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
 
   // Create with new only: the handler deletes itself when it is closed.
   CCRClientHandler();
-  // Leaves the connector's registry, then the base closes the socket.
+  // Leaves the connector's registry, gives back what PrepareRecords set aside and was not used,
+  // then the base closes the socket.
   ~CCRClientHandler() override;
 
   // Framing of whatever the socket has; -1 has the reactor close the handler.
@@ -35,12 +37,18 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   // Queues CMD 2 (CMD 1 if never opened) and deletes the handler. Always 0.
   int handle_close(ACE_HANDLE handle = ACE_INVALID_HANDLE,
                    ACE_Reactor_Mask mask = ACE_Event_Handler::ALL_EVENTS_MASK) override;
-  // Called by the connector once the connection exists, with the connector as arg: takes the
-  // next connection id, binds it, queues CMD 0 and registers with the reactor. 0 or -1.
+  // Called by the connector once the connection exists, with the connector as arg: makes the
+  // CMD 0 record, then takes the next connection id, binds it, queues CMD 0 and registers with
+  // the reactor. 0 or -1; without memory for CMD 0 no id is taken, and the close reports the
+  // attempt as failed.
   int open(void* arg) override;
 
   // The connector whose queue and registry this handler uses; set before connecting.
   void set_connector(CCRConnector* connector) { connector_ = connector; }
+  // Sets the connector and sets aside what the connection must be able to report later, when
+  // memory may have run out: its closing record, and queue slots for it and for CMD 0. False,
+  // with nothing held, when memory ran out now.
+  bool PrepareRecords(CCRConnector* connector);
   int32_t cid() const { return cid_; }
 
  private:
@@ -51,8 +59,14 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   // One non-blocking receive into the read-ahead; false when it transferred nothing.
   bool FillReadAhead();
 
+  // Queues the record of the close (CMD 2, or CMD 1 before open) and gives back what is set
+  // aside and unused.
+  void QueueClose();
+
   CCRConnector* connector_ = nullptr;  // not owned
   int32_t cid_ = 0;
+  TrackerEvent* closing_ = nullptr;  // owned until pushed; made by PrepareRecords
+  int reservedSlots_ = 0;            // queue slots set aside by PrepareRecords, not yet used
   BUFFER_BASIC buffer_;
   FrameCutter cutter_{buffer_};
   int32_t readAheadNext_ = 0;  // next byte of readAhead_ to frame

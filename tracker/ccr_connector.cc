@@ -13,8 +13,6 @@
 namespace zamu {
 namespace {
 
-constexpr size_t kReservedEvents = 1024;
-
 // "Any local address" as the connector's address type. ACE tells it apart from a real local
 // address only by comparing type and size with ACE_Addr::sap_any, so this one carries those;
 // casting sap_any itself to ACE_INET_Addr would use a plain ACE_Addr as a derived object.
@@ -38,15 +36,14 @@ ACE_Reactor_Impl* RequireReactorImplementation() {
 
 }  // namespace
 
-CCRConnector::CCRConnector()
+CCRConnector::CCRConnector(size_t queueByteCap)
     : ACE_Connector<CCRClientHandler, ACE_SOCK_Connector>(&privateReactor_, 0),
       cidCounter_(0),
       registry_(ACE_DEFAULT_MAP_SIZE, nullptr),
+      events_(queueByteCap),
       privateReactor_(RequireReactorImplementation(), true),
       threadManager_(0, 1, 1, 25000),
-      quitHandler_(&privateReactor_) {
-  eventStorage_.Reserve(kReservedEvents);
-}
+      quitHandler_(&privateReactor_) {}
 
 CCRConnector::~CCRConnector() {
   // The loop ends on its own thread; once every thread has ended, nothing else touches the
@@ -79,11 +76,13 @@ void CCRConnector::CloseRemainingConnections() {
 
 int CCRConnector::OpenConnection(const ACE_INET_Addr& remote) {
   CCRClientHandler* handler = new (std::nothrow) CCRClientHandler;
-  if (handler == nullptr) {
+  // Without its closing record and queue slots set aside, a connection could end unseen: the
+  // attempt is not made then.
+  if (handler == nullptr || !handler->PrepareRecords(this)) {
+    if (handler != nullptr) handler->destroy();
     PushEvent(NewShortEvent(0, kCmdConnectFailed));
     return -1;
   }
-  handler->set_connector(this);  // a failed attempt queues its CMD 1 here
   const ACE_Synch_Options options(ACE_Synch_Options::USE_TIMEOUT, ACE_Time_Value(0, 10));
   return connect(handler, remote, options, AnyLocalAddress(), 0, O_RDWR, 0);
 }
@@ -98,27 +97,6 @@ ACE_THR_FUNC_RETURN CCRConnector::NetworkThreadMain(void* arg) {
   connector->privateReactor_.owner(ACE_Thread::self());
   connector->privateReactor_.run_reactor_event_loop();
   return 0;
-}
-
-void CCRConnector::PushEvent(TrackerEvent* record) {
-  if (record == nullptr) return;
-  {
-    ACE_Guard<ACE_Thread_Mutex> guard(queueLock_);
-    if (guard.locked() && eventStorage_.PushBack(record)) return;
-  }
-  FreeEvent(record);
-}
-
-TrackerEvent* CCRConnector::PopEvent() {
-  ACE_Guard<ACE_Thread_Mutex> guard(queueLock_);
-  if (!guard.locked()) return nullptr;
-  return eventStorage_.PopFront();
-}
-
-void CCRConnector::DrainEvents() {
-  ACE_Guard<ACE_Thread_Mutex> guard(queueLock_);
-  if (!guard.locked()) return;
-  while (!eventStorage_.empty()) FreeEvent(eventStorage_.PopFront());
 }
 
 int CCRConnector::ConnectionCount() {

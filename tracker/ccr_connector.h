@@ -16,7 +16,7 @@
 
 #include "tracker/ccr_client_handler.h"
 #include "tracker/connection_registry.h"
-#include "tracker/event_ring.h"
+#include "tracker/event_queue.h"
 #include "tracker/quit_handler.h"
 #include "tracker/tracker_event.h"
 
@@ -25,8 +25,9 @@ namespace zamu {
 class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> {
  public:
   // Throws std::bad_alloc when the process has no descriptor or memory left for the reactor;
-  // nothing is left behind then.
-  CCRConnector();
+  // nothing is left behind then. Frames may hold up to `queueByteCap` bytes queued (counted as
+  // EventQueue counts them); the frame that would pass it closes its connection.
+  explicit CCRConnector(size_t queueByteCap = EventQueue::kDefaultByteCap);
   // Ends the network thread, closes every open connection without a CMD 2 and frees every
   // queued record. Host thread only.
   ~CCRConnector() override;
@@ -35,19 +36,21 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
   CCRConnector& operator=(const CCRConnector&) = delete;
 
   // Connects synchronously, waiting at most 10 microseconds. 0 when the connection is open,
-  // -1 otherwise: a failed attempt queues exactly one CMD 1 with CID 0; a connection that the
-  // reactor cannot take queues CMD 0, then CMD 2, with the id it used up.
+  // -1 otherwise: a failed attempt queues exactly one CMD 1 with CID 0 (also one that had no
+  // memory for its records, if memory allows even that); a connection that the reactor cannot
+  // take queues CMD 0, then CMD 2, with the id it used up.
   int OpenConnection(const ACE_INET_Addr& remote);
   // Starts a thread that runs the reactor's loop: the thread group id, or -1.
   int StartNetworkThread();
 
   // The event queue: strictly first in, first out across every connection.
-  // Takes ownership; a record that cannot be queued for lack of memory is freed.
-  void PushEvent(TrackerEvent* record);
+  // Takes ownership; a record that cannot be queued (no memory, or a frame that would pass the
+  // byte cap) is freed, and the answer is false.
+  bool PushEvent(TrackerEvent* record) { return events_.Push(record); }
   // The oldest record, or null when none is queued; the caller frees it with FreeEvent.
-  TrackerEvent* PopEvent();
+  TrackerEvent* PopEvent() { return events_.Pop(); }
   // Frees every queued record, oldest first.
-  void DrainEvents();
+  void DrainEvents() { events_.Drain(); }
 
   // Open connections now; -1 if the registry's mutex cannot be taken.
   int ConnectionCount();
@@ -65,6 +68,8 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
   // Used by the handlers' open: the next connection id (1, 2, 3 ...), and the registry.
   int32_t NextConnectionId() { return ++cidCounter_; }
   ConnectionRegistry& Registry() { return registry_; }
+  // Used by the handlers to set aside and fill the slots of their opening and close.
+  EventQueue& Queue() { return events_; }
 
  private:
   static ACE_THR_FUNC_RETURN NetworkThreadMain(void* connector);
@@ -74,11 +79,10 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
 
   int32_t cidCounter_;
   ConnectionRegistry registry_;
-  EventRing eventStorage_;
+  EventQueue events_;
   ACE_Reactor privateReactor_;
   ACE_Thread_Manager threadManager_;
   Quit_Handler quitHandler_;
-  ACE_Thread_Mutex queueLock_;  // guards eventStorage_; held only while a pointer moves
 };
 
 }  // namespace zamu

@@ -1,5 +1,6 @@
 #include "tracker/event_ring.h"
 
+#include <cstdint>
 #include <new>
 
 namespace zamu {
@@ -7,6 +8,15 @@ namespace zamu {
 EventRing::~EventRing() { delete[] slots_; }
 
 bool EventRing::Reserve(size_t n) noexcept { return n <= capacity_ || Reallocate(n); }
+
+bool EventRing::MakeRoom(size_t extra) noexcept {
+  if (extra > SIZE_MAX - size_) return false;
+  const size_t needed = size_ + extra;
+  if (needed <= capacity_) return true;
+  size_t grown = capacity_ == 0 ? 16 : capacity_;
+  while (grown < needed) grown = grown > SIZE_MAX / 2 ? needed : 2 * grown;
+  return Reallocate(grown);
+}
 
 bool EventRing::PushBack(TrackerEvent* record) noexcept {
   if (size_ == capacity_ && !Reallocate(capacity_ == 0 ? 16 : 2 * capacity_)) return false;

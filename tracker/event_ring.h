@@ -20,6 +20,9 @@ class EventRing {
 
   // Room for at least n pointers without reallocation. False when memory ran out.
   bool Reserve(size_t n) noexcept;
+  // Room for `extra` more pointers beyond those held, doubling the array as often as needed.
+  // False (nothing changed) when memory ran out.
+  bool MakeRoom(size_t extra) noexcept;
   // Appends at the back, doubling the array when full. False (nothing changed) when memory ran
   // out; the record then still belongs to the caller.
   bool PushBack(TrackerEvent* record) noexcept;

@@ -5,15 +5,18 @@
 #include <cstring>
 
 #include "tracker/event_counts.h"
+#include "tracker/record_allocation_seam.h"
 
 namespace zamu {
 namespace {
 
 // Records are made on the network thread and freed on the host thread: each side counts on a
-// cache line of its own, so that neither's count stalls the other.
+// cache line of its own, so that neither's count stalls the other. The test seam's filter is
+// read where records are made.
 struct alignas(64) MadeCounts {
   std::atomic<long> all{0};
   std::atomic<long> byCmd[4] = {{0}, {0}, {0}, {0}};
+  std::atomic<RecordAllocationFilter> filter{nullptr};
 };
 struct alignas(64) FreedCount {
   std::atomic<long> value{0};
@@ -22,6 +25,8 @@ MadeCounts recordsMade;
 FreedCount recordsFreed;
 
 TrackerEvent* Allocate(size_t size, int32_t cid, int32_t cmd) noexcept {
+  const RecordAllocationFilter filter = recordsMade.filter.load(std::memory_order_relaxed);
+  if (filter != nullptr && !filter(cmd)) return nullptr;
   auto* event = static_cast<TrackerEvent*>(std::malloc(size));
   if (event == nullptr) return nullptr;
   event->CID = cid;
@@ -50,6 +55,20 @@ void FreeEvent(TrackerEvent* event) noexcept {
   if (event == nullptr) return;
   recordsFreed.value.fetch_add(1, std::memory_order_release);
   std::free(event);
+}
+
+void RetagShortEvent(TrackerEvent* event, int32_t cid, int32_t cmd) noexcept {
+  if (event == nullptr) return;
+  if (event->CMD >= 0 && event->CMD < 4) {
+    recordsMade.byCmd[event->CMD].fetch_sub(1, std::memory_order_relaxed);
+  }
+  if (cmd >= 0 && cmd < 4) recordsMade.byCmd[cmd].fetch_add(1, std::memory_order_relaxed);
+  event->CID = cid;
+  event->CMD = cmd;
+}
+
+void SetRecordAllocationFilter(RecordAllocationFilter filter) noexcept {
+  recordsMade.filter.store(filter, std::memory_order_relaxed);
 }
 
 long LiveEventRecords() noexcept {

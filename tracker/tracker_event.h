@@ -47,6 +47,9 @@ inline constexpr size_t FrameEventSize(int32_t count) {
 TrackerEvent* NewShortEvent(int32_t cid, int32_t cmd) noexcept;
 TrackerEvent* NewFrameEvent(int32_t cid, int32_t count, const void* sampleBytes) noexcept;
 void FreeEvent(TrackerEvent* event) noexcept;
+// Gives a short record made ahead of its use its final CID and CMD (before it is pushed); the
+// counts of records made by kind follow.
+void RetagShortEvent(TrackerEvent* event, int32_t cid, int32_t cmd) noexcept;
 
 }  // namespace zamu
 

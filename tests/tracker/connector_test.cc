@@ -271,9 +271,11 @@ TEST_P(Teardown, ClosesEverythingWithoutCmd2AndFreesEveryRecord) {
   for (int i = 0; i < c.connections; ++i) {
     for (int f = 0; f < c.framesEach; ++f) ASSERT_TRUE(server.Send(i, EncodeFrame(Samples(2, f))));
   }
-  // Everything stays queued: CMD 0 per connection, and the frames once a thread has read them.
+  // Everything stays queued: CMD 0 per connection, and the frames once a thread has read them;
+  // each connection also holds the record of its close, which teardown frees unqueued.
   const long queued = c.connections * (1 + (c.networkThreads > 0 ? c.framesEach : 0));
-  ASSERT_TRUE(WaitUntil([&] { return LiveEventRecords() == liveBefore + queued; }));
+  const long held = c.connections;
+  ASSERT_TRUE(WaitUntil([&] { return LiveEventRecords() == liveBefore + queued + held; }));
 
   connector.reset();
 
