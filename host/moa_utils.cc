@@ -8,17 +8,15 @@
 namespace zamu {
 namespace {
 
-// Queries `source` for one service, calls one of its slots and releases it again. A service that
-// can't be had (failed query or null pointer) is never called; a pointer that a failed query left
-// is only released.
+// Queries `source` for one service, calls one of its slots and releases it again, also when the
+// slot throws. A service that can't be had (failed query or null pointer) is never called; a
+// pointer that a failed query left is only released.
 template <typename Service, typename... Params, typename... Args>
 MoaError CallService(IMoaUnknown* source, const MoaID& iid,
                      MoaError (ZAMU_CALL Service::*slot)(Params...), Args&&... args) {
-  Service* service = nullptr;
-  if (QueryInterfaceOrNull(source, iid, &service) != 0) return kErrNoInterface;
-  const MoaError result = (service->*slot)(std::forward<Args>(args)...);
-  service->Release();
-  return result;
+  OwnedInterface<Service> service;
+  if (QueryInterfaceOrNull(source, iid, service.out()) != 0) return kErrNoInterface;
+  return (service.get()->*slot)(std::forward<Args>(args)...);
 }
 
 // Replaces a held reference: the old one is released before the new one is taken, and holding

@@ -1,6 +1,7 @@
-// A query for one interface that leaves either an interface with one reference or null. Hosts
-// may write a pointer even when they answer a failure; that pointer is released here, so no
-// caller has to tell a failed query with a pointer from one without.
+// Queries and references of interfaces: a query that leaves either an interface with one
+// reference or null, and an owner that releases one on every way out of a scope. Hosts may
+// write a pointer even when they answer a failure; that pointer is released here, so no caller
+// has to tell a failed query with a pointer from one without.
 #ifndef ZAMU_HOST_QUERY_INTERFACE_H_
 #define ZAMU_HOST_QUERY_INTERFACE_H_
 
@@ -26,6 +27,30 @@ MoaError QueryInterfaceOrNull(IMoaUnknown* source, const MoaID& iid, Interface**
   *out = found;
   return 0;
 }
+
+// One reference to an interface, released when the owner goes.
+template <typename Interface>
+class OwnedInterface {
+ public:
+  OwnedInterface() = default;
+  OwnedInterface(const OwnedInterface&) = delete;
+  OwnedInterface& operator=(const OwnedInterface&) = delete;
+  ~OwnedInterface() {
+    if (interface_ == nullptr) return;
+    try {
+      interface_->Release();
+    } catch (...) {
+    }
+  }
+
+  // Where a query or a creation writes the interface.
+  Interface** out() { return &interface_; }
+  Interface* get() const { return interface_; }
+  Interface* operator->() const { return interface_; }
+
+ private:
+  Interface* interface_ = nullptr;
+};
 
 }  // namespace zamu
 

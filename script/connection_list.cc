@@ -2,10 +2,12 @@
 #include <ace/INET_Addr.h>
 
 #include <cwchar>
+#include <utility>
 
 #include "host/encoding_converter.h"
 #include "host/moa_utils.h"
 #include "script/host_text.h"
+#include "script/owned_value.h"
 #include "script/script_value.h"
 #include "tracker/ccr_client_handler.h"
 #include "tracker/ccr_connector.h"
@@ -35,28 +37,29 @@ void RemoteAddressText(CCRClientHandler* handler, ACE_INET_Addr* address,
 MoaError CScript_IMoaMmXValue::GetConnectionList(MethodCall* call) {
   MoaUtils* utils = adapter();
   const char* code = instance()->DirectorCode;
-  utils->NewListValue(&call->result);
+  OwnedValue list(utils);  // the caller's only once complete
+  utils->NewListValue(list.out());
   ACE_INET_Addr address;  // shared by every entry of the walk
   // Runs under the registry mutex: every handler visited stays alive for its visit.
   instance()->connector->ForEachConnection([&](int cid, CCRClientHandler* handler) {
-    HostValue entry = kEmptyValue;
-    utils->NewPropListValue(&entry);
+    OwnedValue entry(utils);
+    utils->NewPropListValue(entry.out());
 
     wchar_t wide[kAddressChars];
     RemoteAddressText(handler, &address, wide);
     EncodingConverter converter;
     ConvertText(&converter, "wchar_t", code, wide, (std::wcslen(wide) + 1) * sizeof(wchar_t));
 
-    HostValue cidValue = kEmptyValue;
-    utils->IntegerToValue(cid, &cidValue);
-    AddPropEntry(utils, &entry, "CID", &cidValue);
-    HostValue ipValue = kEmptyValue;
-    utils->StringToValue(converter.Output(), &ipValue);
-    AddPropEntry(utils, &entry, "IP", &ipValue);
+    OwnedValue cidValue(utils);
+    utils->IntegerToValue(cid, cidValue.out());
+    AddPropEntry(utils, entry.out(), "CID", std::move(cidValue));
+    OwnedValue ipValue(utils);
+    utils->StringToValue(converter.Output(), ipValue.out());
+    AddPropEntry(utils, entry.out(), "IP", std::move(ipValue));
 
-    utils->AppendValueToList(&call->result, &entry);
-    utils->ValueRelease(&entry);
+    utils->AppendValueToList(list.out(), entry.out());
   });
+  call->result = list.Take();
   return 0;
 }
 

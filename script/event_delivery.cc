@@ -1,9 +1,13 @@
 #include "script/event_delivery.h"
 
+#include <utility>
+
 #include "host/moa_ids.h"
 #include "host/moa_utils.h"
+#include "host/query_interface.h"
 #include "script/guarded.h"
 #include "script/host_text.h"
+#include "script/owned_value.h"
 #include "tracker/ccr_connector.h"
 
 namespace zamu {
@@ -11,26 +15,26 @@ namespace zamu {
 namespace {
 
 void AddInteger(MoaUtils* adapter, HostValue* list, const char* key, int32_t number) {
-  HostValue value = kEmptyValue;
-  adapter->IntegerToValue(number, &value);
-  AddPropEntry(adapter, list, key, &value);
+  OwnedValue value(adapter);
+  adapter->IntegerToValue(number, value.out());
+  AddPropEntry(adapter, list, key, std::move(value));
 }
 
 void AddFloat(MoaUtils* adapter, HostValue* list, const char* key, float number) {
-  HostValue value = kEmptyValue;
-  adapter->FloatToValue(static_cast<double>(number), &value);  // widened exactly
-  AddPropEntry(adapter, list, key, &value);
+  OwnedValue value(adapter);
+  adapter->FloatToValue(static_cast<double>(number), value.out());  // widened exactly
+  AddPropEntry(adapter, list, key, std::move(value));
 }
 
-HostValue BuildBlobList(MoaUtils* adapter, const BlobSample& sample) {
-  HostValue blob = kEmptyValue;
-  adapter->NewPropListValue(&blob);
-  AddInteger(adapter, &blob, "id", sample.id);
-  AddFloat(adapter, &blob, "x", sample.x);
-  AddFloat(adapter, &blob, "y", sample.y);
-  AddFloat(adapter, &blob, "dx", sample.dx);
-  AddFloat(adapter, &blob, "dy", sample.dy);
-  AddFloat(adapter, &blob, "accel", sample.accel);
+OwnedValue BuildBlobList(MoaUtils* adapter, const BlobSample& sample) {
+  OwnedValue blob(adapter);
+  adapter->NewPropListValue(blob.out());
+  AddInteger(adapter, blob.out(), "id", sample.id);
+  AddFloat(adapter, blob.out(), "x", sample.x);
+  AddFloat(adapter, blob.out(), "y", sample.y);
+  AddFloat(adapter, blob.out(), "dx", sample.dx);
+  AddFloat(adapter, blob.out(), "dy", sample.dy);
+  AddFloat(adapter, blob.out(), "accel", sample.accel);
   return blob;
 }
 
@@ -40,49 +44,54 @@ bool IsDeliverable(const TrackerEvent& event) {
 
 }  // namespace
 
-HostValue BuildEventList(MoaUtils* adapter, const TrackerEvent& event) {
-  HostValue list = kEmptyValue;
-  adapter->NewPropListValue(&list);
-  AddInteger(adapter, &list, "CMD", event.CMD);
-  AddInteger(adapter, &list, "CID", event.CID);
+OwnedValue BuildEventList(MoaUtils* adapter, const TrackerEvent& event) {
+  OwnedValue list(adapter);
+  adapter->NewPropListValue(list.out());
+  AddInteger(adapter, list.out(), "CMD", event.CMD);
+  AddInteger(adapter, list.out(), "CID", event.CID);
   if (event.CMD == kCmdFrame) {
-    HostValue blobs = kEmptyValue;
-    adapter->NewListValue(&blobs);
+    OwnedValue blobs(adapter);
+    adapter->NewListValue(blobs.out());
     for (int32_t i = 0; i < event.count; ++i) {
-      HostValue blob = BuildBlobList(adapter, event.samples[i]);
-      adapter->AppendValueToList(&blobs, &blob);
-      adapter->ValueRelease(&blob);
+      OwnedValue blob = BuildBlobList(adapter, event.samples[i]);
+      adapter->AppendValueToList(blobs.out(), blob.out());
     }
-    AddPropEntry(adapter, &list, "VEV", &blobs);
+    AddPropEntry(adapter, list.out(), "VEV", std::move(blobs));
   }
   return list;
 }
 
 MoaError DeliverOneEvent(ScriptInstance* instance) noexcept {
-  MoaUtils* adapter = instance->adapter;
   CCRConnector* connector = instance->connector;
-  if (adapter == nullptr || connector == nullptr) return 0;
+  if (instance->adapter == nullptr || connector == nullptr) return 0;
 
   TrackerEvent* event = connector->PopEvent();
   if (event == nullptr) return 0;
   const HostValue scriptObject = instance->ScriptObject;  // a copy; the object keeps its reference
+  const HostSymbol handler = instance->OnData;
   if (!IsDeliverable(*event)) {
     FreeEvent(event);
     return 0;
   }
 
   // The handler may drop the last reference to this object; this one keeps it (and with it the
-  // adapter) alive until everything built here is released.
+  // adapter) alive until everything built here is released. A host that refuses it gets the
+  // delivery through an adapter of the delivery's own on the same host pieces, as Call does,
+  // so nothing of the object is touched once the handler has run.
   IMoaUnknown* keepAlive = nullptr;
-  HostObjectUnknown(instance)->QueryInterface(&kIID_IMoaMmXValue,
-                                              reinterpret_cast<void**>(&keepAlive));
+  QueryInterfaceOrNull(HostObjectUnknown(instance), kIID_IMoaMmXValue, &keepAlive);
+  MoaUtils ownAdapter;
+  MoaUtils* adapter = instance->adapter;
+  if (keepAlive == nullptr) {
+    ownAdapter.Attach(instance->header.callback, instance->header.allocator);
+    adapter = &ownAdapter;
+  }
 
   Guarded([&] {
-    HostValue args[2] = {scriptObject, BuildEventList(adapter, *event)};
-    HostValue result = kEmptyValue;
-    adapter->CallScriptHandler(instance->OnData, 2, args, &result);
-    adapter->ValueRelease(&args[1]);
-    adapter->ValueRelease(&result);
+    OwnedValue result(adapter);
+    OwnedValue list = BuildEventList(adapter, *event);
+    HostValue args[2] = {scriptObject, list.get()};
+    adapter->CallScriptHandler(handler, 2, args, result.out());
     return 0;
   });
   FreeEvent(event);

@@ -3,6 +3,7 @@
 #define ZAMU_SCRIPT_EVENT_DELIVERY_H_
 
 #include "host/moa_types.h"
+#include "script/owned_value.h"
 #include "script/script_instance.h"
 #include "tracker/tracker_event.h"
 
@@ -16,7 +17,8 @@ class MoaUtils;
 MoaError DeliverOneEvent(ScriptInstance* instance) noexcept;
 
 // [#CMD: n, #CID: n] and, for CMD 3, #VEV: [[#id:, #x:, #y:, #dx:, #dy:, #accel:], ...].
-HostValue BuildEventList(MoaUtils* adapter, const TrackerEvent& event);
+// The caller owns the list; whatever the host throws midway, nothing built stays behind.
+OwnedValue BuildEventList(MoaUtils* adapter, const TrackerEvent& event);
 
 }  // namespace zamu
 

@@ -45,12 +45,10 @@ bool ConvertStringValue(MoaUtils* adapter, const HostValue* value, const char* f
   return true;
 }
 
-void AddPropEntry(MoaUtils* adapter, HostValue* list, const char* key, HostValue* value) {
-  HostValue keyValue = kEmptyValue;
-  adapter->SymbolToValue(SymbolOf(adapter, key), &keyValue);
-  adapter->AppendValueToPropList(list, &keyValue, value);
-  adapter->ValueRelease(&keyValue);
-  adapter->ValueRelease(value);
+void AddPropEntry(MoaUtils* adapter, HostValue* list, const char* key, OwnedValue value) {
+  OwnedValue keyValue(adapter);  // released first, then the value
+  adapter->SymbolToValue(SymbolOf(adapter, key), keyValue.out());
+  adapter->AppendValueToPropList(list, keyValue.out(), value.out());
 }
 
 }  // namespace zamu

@@ -8,6 +8,7 @@
 #include "host/encoding_converter.h"
 #include "host/moa_types.h"
 #include "host/moa_utils.h"
+#include "script/owned_value.h"
 
 namespace zamu {
 
@@ -32,7 +33,7 @@ bool ConvertStringValue(MoaUtils* adapter, const HostValue* value, const char* f
 bool HasValueType(MoaUtils* adapter, const HostValue* value, int32_t type);
 
 // Appends [#key: value] to a property list, then releases the key and `value`.
-void AddPropEntry(MoaUtils* adapter, HostValue* list, const char* key, HostValue* value);
+void AddPropEntry(MoaUtils* adapter, HostValue* list, const char* key, OwnedValue value);
 
 }  // namespace zamu
 

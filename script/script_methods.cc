@@ -10,6 +10,7 @@
 #include "script/guarded.h"
 #include "script/host_text.h"
 #include "script/interface_description.h"
+#include "script/owned_value.h"
 #include "script/script_value.h"
 #include "tracker/ccr_connector.h"
 
@@ -99,9 +100,10 @@ MoaError CScript_IMoaMmXValue::SetScriptObject(MethodCall* call) {
   MoaUtils* utils = adapter();
   ScriptInstance* self = instance();
   if (HostValue* argument = ArgumentOf(call)) {
-    // Reference the new one before letting the old one go: they may be the same object.
+    // Reference the new one before letting the old one go: they may be the same object. The
+    // new one is kept before the release, which a host may throw from.
     utils->ValueAddRef(argument);
-    utils->ValueRelease(&self->ScriptObject);
+    OwnedValue old(utils, self->ScriptObject);
     self->ScriptObject = *argument;
   }
   utils->ValueRelease(&call->result);

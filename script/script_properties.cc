@@ -7,8 +7,10 @@
 #include "host/encoding_converter.h"
 #include "host/moa_ids.h"
 #include "host/moa_utils.h"
+#include "host/query_interface.h"
 #include "script/guarded.h"
 #include "script/host_text.h"
+#include "script/owned_value.h"
 #include "script/script_value.h"
 #include "tracker/ccr_connector.h"
 
@@ -99,23 +101,23 @@ MoaError CScript_IMoaMmXValue::DoWriteProperty(HostSymbol property, int32_t inde
 
 MoaError CScript_IMoaMmXValue::ReadIID(HostValue* out) {
   MoaUtils* utils = adapter();
-  IMoaMmXValue* guid = nullptr;
+  OwnedInterface<IMoaMmXValue> guid;  // an instance handed out with a failure goes with it too
   MoaError made = utils->CreateInstance(&kClassIdGuidValue, &kIID_IMoaMmXValue,
-                                        reinterpret_cast<void**>(&guid));
-  if (made != 0 || guid == nullptr) {
+                                        reinterpret_cast<void**>(guid.out()));
+  if (made != 0 || guid.get() == nullptr) {
     if (made == 0) made = kErrNoInterface;
     return made;  // out left as it was
   }
 
-  HostValue code = kEmptyValue;
-  utils->StringToValue(instance()->DirectorCode, &code);
-  guid->WriteProperty(SymbolOf(utils, "DirectorCode"), 0, nullptr, &code);
-  utils->ValueRelease(&code);
+  {
+    OwnedValue code(utils);
+    utils->StringToValue(instance()->DirectorCode, code.out());
+    guid->WriteProperty(SymbolOf(utils, "DirectorCode"), 0, nullptr, code.out());
+  }
 
   guid->AcceptData(const_cast<MoaID*>(&kClassIdCScript));
-  utils->XValueToValue(guid, out);
-  guid->Release();  // the out value keeps it alive
-  return 0;
+  utils->XValueToValue(guid.get(), out);
+  return 0;  // the out value keeps the instance alive
 }
 
 MoaError CScript_IMoaMmXValue::ReadDirectorCode(HostValue* out) {

@@ -119,6 +119,8 @@ std::string Host::SymbolName(HostSymbol symbol) const { return state_->symbols.N
 
 void Host::AddRef(HostValue value) { state_->values.AddRef(value, "Host::AddRef"); }
 void Host::Release(HostValue value) { state_->values.Release(value, "Host::Release"); }
+void Host::ThrowAtValueMade(int n) { state_->values.ThrowAtAdd(n); }
+bool Host::ValueThrowPending() const { return state_->values.ThrowPending(); }
 size_t Host::LiveValues() const { return state_->values.live(); }
 size_t Host::OpenStringBorrows() const { return state_->values.borrows(); }
 size_t Host::FaultCount() const { return state_->faults.Count(); }

@@ -111,6 +111,10 @@ class Host {
   void Release(HostValue value);
   // Values alive now, whoever made them (the module's and the test's).
   size_t LiveValues() const;
+  // The `n`th value made from now on (by the module or the test) throws std::bad_alloc out of
+  // the host call that makes it, as a host out of memory might; 0 disarms. Pending until then.
+  void ThrowAtValueMade(int n);
+  bool ValueThrowPending() const;
   // ValueStringPtr borrows not yet ended with ValueReleaseStringPtr.
   size_t OpenStringBorrows() const;
 

@@ -1,5 +1,6 @@
 #include "stage/value_store.h"
 
+#include <new>
 #include <utility>
 
 namespace zamu {
@@ -18,6 +19,11 @@ uint32_t ValueStore::NewSlot() {
 }
 
 HostValue ValueStore::Add(ValueEntry entry) {
+  if (throwAt_ > 0 && --throwAt_ == 0) {
+    // Not made: what the entry held goes back the way a freed value's does.
+    Release(Add(std::move(entry)), "a value that could not be made");
+    throw std::bad_alloc();
+  }
   uint32_t index;
   if (!free_.empty()) {
     index = free_.back();

@@ -48,6 +48,10 @@ class ValueStore {
   // Stores `entry` as a new value with one reference. The entry's own references (elements,
   // object) must already be taken.
   HostValue Add(ValueEntry entry);
+  // The `n`th Add from now throws std::bad_alloc instead (after giving back what its entry
+  // held), as a host out of memory might; 0 disarms.
+  void ThrowAtAdd(int n) { throwAt_ = n > 0 ? n : 0; }
+  bool ThrowPending() const { return throwAt_ > 0; }
 
   // Null for the empty value and for a handle that is not live. Valid until the next Add or
   // Release (either may run module code that makes or frees values).
@@ -105,6 +109,7 @@ class ValueStore {
   size_t borrows_ = 0;
   std::vector<HeldRelease> heldReleases_;
   bool draining_ = false;
+  int throwAt_ = 0;  // Adds left until the one that throws; 0: none throws
 };
 
 }  // namespace stage
