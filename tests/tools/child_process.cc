@@ -103,6 +103,8 @@ bool ChildProcess::ReadLine(std::string* line, std::chrono::milliseconds timeout
 
 bool ChildProcess::Signal(int signal) { return pid_ > 0 && ::kill(pid_, signal) == 0; }
 
+void ChildProcess::CloseOutput() { CloseFd(&outFd_); }
+
 bool ChildProcess::WaitExit(std::chrono::milliseconds timeout, int* status) {
   if (pid_ <= 0) return false;
   const auto deadline = Clock::now() + timeout;

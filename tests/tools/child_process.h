@@ -27,6 +27,8 @@ class ChildProcess {
   bool ReadLine(std::string* line, std::chrono::milliseconds timeout);
 
   bool Signal(int signal);
+  // Closes the reading end of the child's stdout, as a reader that stops early (head -1) does.
+  void CloseOutput();
 
   // Waits for the child to exit, reading the rest of its output; false after the time-out.
   // *status is the wait status (WIFEXITED, WEXITSTATUS ...).

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{}, "no command"}, BadArgs{{"listen"}, "unknown command 'listen'"},
         BadArgs{{"serve", "--blobs", "256"}, "--blobs needs a whole number from 0 to 255"},
         BadArgs{{"serve", "--blobs=-1"}, "--blobs"},
-        BadArgs{{"serve", "--fps", "0"}, "--fps needs a number above 0"},
+        BadArgs{{"serve", "--fps", "0"}, "--fps needs a number from 0.001 up to 10000, not '0'"},
+        BadArgs{{"serve", "--fps", "1e-300"}, "--fps needs a number from 0.001"},
         BadArgs{{"serve", "--fps", "fast"}, "not 'fast'"},
         BadArgs{{"serve", "--fps", "nan"}, "--fps"},
         BadArgs{{"serve", "--port", "65536"}, "--port"},
@@ -93,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"record", "127.0.0.1:5000", "f.rec", "--frames", "0"}, "--frames"},
         BadArgs{{"replay"}, "replay needs exactly one FILE"},
         BadArgs{{"replay", "a.rec", "b.rec"}, "replay needs exactly one FILE"},
-        BadArgs{{"replay", "a.rec", "--speed", "0"}, "--speed needs a number above 0"},
+        BadArgs{{"replay", "a.rec", "--speed", "0"},
+                "--speed needs a number from 0.001 up to 1000"},
+        BadArgs{{"replay", "a.rec", "--speed", "1e-300"}, "not '1e-300'"},
+        BadArgs{{"serve", "--seconds", "1e300"},
+                "--seconds needs a number above 0 up to 1000000000"},
         BadArgs{{"replay", "a.rec", "--blobs", "3"}, "unknown option --blobs"}),
     [](const auto& info) {
       std::string name = std::to_string(info.index);

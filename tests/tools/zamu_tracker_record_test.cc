@@ -207,12 +207,18 @@ constexpr char kCutRecord[] =
     "ZAMUTREC\1\0\0\0\0\0\0\0"
     "\0\0\0\0\0\0\0\0\x08\0\0\0\0\0\0\0\x43\x43\x56";
 
+constexpr char kTooLate[] =  // 10^16 microseconds
+    "ZAMUTREC\1\0\0\0\0\0\0\0"
+    "\0\0\xC1\x6F\xF2\x86\x23\0\x08\0\0\0\0\0\0\0\x43\x43\x56\0";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ReplayBadFileTest,
     ::testing::Values(BadFileCase{"Missing", nullptr, 0, "cannot open"},
                       BadFileCase{"WrongMagic", kWrongMagic, 16, "not a tracker recording"},
                       BadFileCase{"WrongVersion", kWrongVersion, 16, "version 2"},
-                      BadFileCase{"CutRecord", kCutRecord, sizeof kCutRecord - 1, "cut off"}),
+                      BadFileCase{"CutRecord", kCutRecord, sizeof kCutRecord - 1, "cut off"},
+                      BadFileCase{"TooLate", kTooLate, sizeof kTooLate - 1,
+                                  "record 1 arrives later than 1000000000 seconds"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

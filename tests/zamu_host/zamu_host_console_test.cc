@@ -164,6 +164,27 @@ TEST(ZamuHostConsole, BadStatementsAreReportedAndTheScriptGoesOn) {
                           "      ^\n");
 }
 
+TEST(ZamuHostConsole, OutOfMemoryFailsTheStatementAndTheConsoleGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#else
+  // A list that holds itself 2^40 times over: printing it needs far more than the limit.
+  std::string script = "a = [1]\n";
+  for (int i = 0; i < 40; ++i) script += "a = [a, a]\n";
+  script += "put a\nput 2\na = void\n";
+  TempFile file(script);
+  ProgramResult r =
+      RunProgram("/bin/sh",
+                 {"-c", "ulimit -v 200000 && exec \"$0\" --xtra \"$1\" --script \"$2\"", kZamuHost,
+                  kXtra, file.path()},
+                 kPatience);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, ":42:1: error: out of memory")) << r.err;
+  EXPECT_EQ(r.out, "-- 2\n");
+#endif
+}
+
 TEST(ZamuHostConsole, AGoodScriptExitsZeroAndConsoleReadsStandardInput) {
   ProgramResult script = RunHost({"-e", "put [#a: 1]", "-e", "-- nothing", "-e", ""});
   ASSERT_TRUE(script.exited);

@@ -218,5 +218,23 @@ TEST(ZamuHostRun, CtrlCDisposesTheObjectAndPrintsTheSummary) {
   EXPECT_FALSE(Contains(host.err(), "host fault")) << host.err();
 }
 
+TEST(ZamuHostRun, AClosedOutputStopsTheRunWithTheObjectDisposedAndTheSummary) {
+  // As in zamu-host ADDR | head -1: the reader goes away after the first line.
+  ZamuTrackerProcess tracker;
+  ASSERT_TRUE(tracker.Start({"serve", "--port", "0", "--fps", "200"}));
+  ChildProcess host;
+  ASSERT_TRUE(host.Start(kZamuHost, {"--xtra", kXtra, tracker.address()}));
+  std::string line;
+  ASSERT_TRUE(host.ReadLine(&line, kPatience)) << host.err();
+  host.CloseOutput();
+  int status = 0;
+  ASSERT_TRUE(host.WaitExit(kPatience, &status)) << "runs on without a reader";
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << host.err();
+  EXPECT_TRUE(Contains(host.err(), "cannot write the events any more")) << host.err();
+  EXPECT_TRUE(Contains(host.err(), "events: 1 opened")) << host.err();
+  EXPECT_FALSE(Contains(host.err(), "host fault")) << host.err();
+}
+
 }  // namespace
 }  // namespace zamu

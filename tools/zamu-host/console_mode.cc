@@ -11,7 +11,17 @@
 namespace zamu {
 namespace {
 
-enum class Outcome { kOk, kFailed, kQuit };
+// kOutputLost: the output can't be written any more (a closed pipe); the console stops.
+enum class Outcome { kOk, kFailed, kQuit, kOutputLost };
+
+bool Stops(Outcome outcome) { return outcome == Outcome::kQuit || outcome == Outcome::kOutputLost; }
+
+// The exit status of a console that stopped on `outcome` with `ok` so far.
+int StatusOf(Outcome outcome, bool ok, std::ostream& errors) {
+  if (outcome != Outcome::kOutputLost) return ok ? 0 : 1;
+  errors << "zamu-host: cannot write the output any more (it was closed)\n";
+  return 1;
+}
 
 void DropCarriageReturn(std::string* line) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -35,7 +45,9 @@ Outcome RunLine(console::Session& session, const std::string& line,
     out << console::ConsoleHelpText() << std::flush;
     return Outcome::kOk;
   }
-  return session.Run(line, where) ? Outcome::kOk : Outcome::kFailed;
+  const bool ran = session.Run(line, where);
+  if (!out) return Outcome::kOutputLost;
+  return ran ? Outcome::kOk : Outcome::kFailed;
 }
 
 // Runs every line of one -e text as a statement.
@@ -48,7 +60,7 @@ Outcome RunCommandLineStatement(console::Session& session, const std::string& te
     std::string line = text.substr(start, end == std::string::npos ? end : end - start);
     DropCarriageReturn(&line);
     Outcome one = RunLine(session, line, {"-e", number}, out);
-    if (one == Outcome::kQuit) return one;
+    if (Stops(one)) return one;
     if (one == Outcome::kFailed) outcome = one;
     if (end == std::string::npos) return outcome;
     start = end + 1;
@@ -64,7 +76,7 @@ Outcome RunScript(console::Session& session, std::istream& script, const std::st
   while (std::getline(script, line) && !console::InterruptRequested()) {
     DropCarriageReturn(&line);
     Outcome one = RunLine(session, line, {origin, ++lineNumber}, out);
-    if (one == Outcome::kQuit) return one;
+    if (Stops(one)) return one;
     if (one == Outcome::kFailed) outcome = one;
   }
   return outcome;
@@ -85,7 +97,7 @@ int RunConsole(console::Session& session, const ConsoleInput& input, std::istrea
   int number = 0;
   for (const std::string& statement : input.statements) {
     Outcome outcome = RunCommandLineStatement(session, statement, ++number, out);
-    if (outcome == Outcome::kQuit) return ok ? 0 : 1;
+    if (Stops(outcome)) return StatusOf(outcome, ok, errors);
     ok = ok && outcome == Outcome::kOk;
   }
 
@@ -102,7 +114,7 @@ int RunConsole(console::Session& session, const ConsoleInput& input, std::istrea
       }
       outcome = RunScript(session, file, input.scriptFile, out);
     }
-    if (outcome == Outcome::kQuit) return ok ? 0 : 1;
+    if (Stops(outcome)) return StatusOf(outcome, ok, errors);
     ok = ok && outcome == Outcome::kOk;
   }
 
@@ -119,6 +131,7 @@ int RunConsole(console::Session& session, const ConsoleInput& input, std::istrea
       // someone types; piped input ends with it.
       Outcome outcome = RunLine(session, line, {"<stdin>", ++lineNumber}, out);
       if (outcome == Outcome::kQuit) break;
+      if (outcome == Outcome::kOutputLost) return StatusOf(outcome, ok, errors);
       if (outcome == Outcome::kFailed && !input.interactive) ok = false;
       if (console::InterruptRequested()) {
         if (!input.interactive) break;

@@ -1,5 +1,6 @@
 #include "tools/zamu-host/console_session.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,17 @@ bool Session::Run(std::string_view statement, const StatementSource& where) {
   bool ok = ParseStatement(statement, &parsed, &parseError);
   int column = parseError.column;
   std::string message = parseError.message;
-  if (ok) ok = Execute(parsed, &column, &message);
+  if (ok) {
+    try {
+      ok = Execute(parsed, &column, &message);
+    } catch (const std::bad_alloc&) {
+      // A statement that needs more memory than there is (printing a list that holds itself
+      // many times over, say) fails like any other; what it built is released by now.
+      ok = false;
+      column = parsed.column;
+      message = "out of memory";
+    }
+  }
   if (!ok) ReportFailure(statement, where, column, message);
   out_.flush();
   ReportNewFaults();
@@ -37,7 +48,10 @@ bool Session::Execute(const Statement& statement, int* column, std::string* mess
       return true;
     case Statement::Kind::kPut:
       done = evaluator.Evaluate(*statement.value, &value, &stop);
-      if (done) out_ << "-- " << host_.Print(value.get()) << '\n';
+      if (done) {
+        const std::string text = host_.Print(value.get());  // may run out of memory: before "-- "
+        out_ << "-- " << text << '\n';
+      }
       break;
     case Statement::Kind::kAssign:
       done = evaluator.Evaluate(*statement.value, &value, &stop);

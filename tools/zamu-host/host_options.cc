@@ -25,10 +25,13 @@ bool ParseCount(const std::string& text, int64_t* count) {
   return code == std::errc() && stop == end && *count >= 1;
 }
 
+// Longer runs would overflow the clock's time points.
+constexpr double kMaxSeconds = 1e9;
+
 bool ParseSeconds(const std::string& text, double* seconds) {
   const char* end = text.data() + text.size();
   auto [stop, code] = std::from_chars(text.data(), end, *seconds);
-  return code == std::errc() && stop == end && std::isfinite(*seconds) && *seconds > 0;
+  return code == std::errc() && stop == end && *seconds > 0 && *seconds <= kMaxSeconds;
 }
 
 }  // namespace
@@ -127,7 +130,8 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
       if (!value(&text)) return false;
       double seconds = 0;
       if (!ParseSeconds(text, &seconds)) {
-        *error = "--duration needs a number of seconds above 0, not '" + text + "'";
+        *error =
+            "--duration needs a number of seconds above 0 up to 1000000000, not '" + text + "'";
         return false;
       }
       options->duration = seconds;

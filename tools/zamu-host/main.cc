@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+#include <csignal>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -131,6 +133,11 @@ int Main(int argc, char** argv) {
     return kFailed;
   }
 
+#ifdef SIGPIPE
+  // A closed output (zamu-host | head -1) must show as a failed write, so that the run stops
+  // with the object disposed and the summary printed instead of the process being killed.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   console::ScopedInterruptCatcher interrupts;
   stage::Host host;
   std::string xtraPath = options.xtraPath.empty() ? DefaultXtraPath() : options.xtraPath;

@@ -95,11 +95,16 @@ class EventRun {
                         std::chrono::duration<double>(*settings_.duration));
     }
     while (!clock_.Interrupted()) {
+      if (!out_) break;  // the reader went away (a closed pipe): nobody sees more events
       if (end && clock_.Now() >= *end) break;
       if (settings_.count && tally_.events() >= static_cast<uint64_t>(*settings_.count)) break;
       if (!book_.Active()) break;  // nothing more can arrive
       for (const std::string& address : book_.TakeDue(clock_.Now())) Open(object, address);
       pacer_.Step();
+    }
+    if (!out_) {
+      errors_ << "zamu-host: cannot write the events any more (the output was closed)\n";
+      return 1;
     }
     // Events still queued when the run stopped may hold the CMD 0; they are not counted.
     if (tally_.OfKind(0) == 0) {

@@ -27,9 +27,9 @@ struct RunSettings {
 };
 
 // Runs until the clock reports an interrupt, the duration or count is reached, or (without
-// reconnect) no connection is left to deliver anything. Events go to `out`; failed Opens and
-// the closing summary to `errors`. Answers the exit status: 0, or 1 when the object could not
-// be made or its network thread not started.
+// reconnect) no connection is left to deliver anything, or writing to `out` fails. Events go to
+// `out`; failed Opens and the closing summary to `errors`. Answers the exit status: 0, or 1
+// when the object could not be made, its network thread not started or `out` failed.
 int RunEvents(stage::Host& host, stage::ModuleLibrary& module, const RunSettings& settings,
               std::ostream& out, std::ostream& errors, console::IdleClock& clock);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 
 namespace zamu {
 namespace {
@@ -35,7 +36,7 @@ after 1 to 4 seconds and is replaced by a new blob with a new id a moment later.
   --port P         port to listen on (default 7000); 0 takes a free one
   --bind ADDR      IPv4 address to listen on (default 127.0.0.1, loopback only)
   --blobs N        blobs at a time, 0 to 255 (default 5)
-  --fps F          frames per second, more than 0 up to 10000 (default 30)
+  --fps F          frames per second, 0.001 to 10000 (default 30)
   --seconds S      stop after S seconds (default: until Ctrl-C)
   --fault KIND     send K good frames, then in place of the next frame:
       count-mismatch     the frame with its count byte one more than its samples (254 when it
@@ -56,7 +57,7 @@ until the tracker closes, S seconds or N frames have passed, or Ctrl-C. Bytes th
 off are saved too, so that a replay sends exactly what came.
 
 replay: serves FILE to every client at its recorded pace, then closes the connection.
-  --speed X        play X times as fast (default 1)
+  --speed X        play X times as fast, 0.001 to 1000 (default 1)
   --loop           start over after the last frame instead of closing
   --port, --bind, --seconds, -v as for serve
 
@@ -183,14 +184,22 @@ OptionTable::Setter Whole(const std::string& name, long long lo, long long hi, T
   };
 }
 
-// A number above 0 and at most hi.
-OptionTable::Setter Positive(const std::string& name, double hi, double* out) {
+// A number above 0 and at most hi; with lo, at least lo too (rates and speeds below it would
+// stretch times past what the clocks hold).
+OptionTable::Setter Positive(const std::string& name, double hi, double* out, double lo = 0) {
   return [=](const std::string& text, std::string* error) {
     char* end = nullptr;
     double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0) || v > hi) {
-      *error = name + " needs a number above 0 up to " +
-               std::to_string(static_cast<long long>(hi)) + ", not '" + text + "'";
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0) || v < lo || v > hi) {
+      std::ostringstream range;
+      range << name << " needs a number ";
+      if (lo > 0) {
+        range << "from " << lo;
+      } else {
+        range << "above 0";
+      }
+      range << " up to " << static_cast<long long>(hi) << ", not '" << text << "'";
+      *error = range.str();
       return false;
     }
     *out = v;
@@ -211,6 +220,8 @@ OptionTable::Setter BindAddress(std::string* out) {
 }
 
 constexpr double kMaxSeconds = 1e9;
+// The slowest frame rate and replay speed: a thousand seconds a frame, a thousandth of the pace.
+constexpr double kMinRate = 0.001;
 // Where a script's Open("127.0.0.1:7000") finds serve and replay unless --port says otherwise.
 constexpr int kDefaultPort = 7000;
 
@@ -222,7 +233,7 @@ bool ParseServe(const std::vector<std::string>& args, ServeArgs* serve, std::str
   table.Value("--port", Whole("--port", 0, 65535, &t.port));
   table.Value("--bind", BindAddress(&t.bindAddress));
   table.Value("--blobs", Whole("--blobs", 0, 255, &t.blobs));
-  table.Value("--fps", Positive("--fps", 10000, &t.fps));
+  table.Value("--fps", Positive("--fps", 10000, &t.fps, kMinRate));
   table.Value("--seconds", Positive("--seconds", kMaxSeconds, &serve->seconds));
   table.Value("--fault", [&t](const std::string& text, std::string* error) {
     if (ParseFaultKind(text, &t.fault) && t.fault != FaultKind::kNone) return true;
@@ -324,7 +335,7 @@ bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::
   OptionTable table;
   table.Value("--port", Whole("--port", 0, 65535, &replay->port));
   table.Value("--bind", BindAddress(&replay->bindAddress));
-  table.Value("--speed", Positive("--speed", 1000, &replay->speed));
+  table.Value("--speed", Positive("--speed", 1000, &replay->speed, kMinRate));
   table.Value("--seconds", Positive("--seconds", kMaxSeconds, &replay->seconds));
   table.Flag("--loop", &replay->loop);
   table.Flag("-v", &replay->verbose);

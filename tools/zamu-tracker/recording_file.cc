@@ -11,6 +11,9 @@ constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 16;                // magic, version, reserved
 constexpr size_t kRecordHeadSize = 12;            // arrival time, length
 constexpr uint32_t kMaxRecordLength = 16u << 20;  // guards against a corrupt length
+// The latest arrival a recording can hold (record stops within 10^9 seconds); later times are
+// damage, and a replay would overflow its clock on them.
+constexpr uint64_t kMaxArrivalMicros = 1000000000ull * 1000000ull;
 
 void PutLe(std::string& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -100,6 +103,11 @@ bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames,
     uint64_t length = GetLe(head + 8, 4);
     if (got != kRecordHeadSize || length > kMaxRecordLength) {
       *error = path + ": damaged record " + std::to_string(frames->size() + 1);
+      return false;
+    }
+    if (frame.atMicros > kMaxArrivalMicros) {
+      *error = path + ": record " + std::to_string(frames->size() + 1) +
+               " arrives later than 1000000000 seconds after the connection";
       return false;
     }
     frame.bytes.resize(length);
