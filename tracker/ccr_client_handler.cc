@@ -81,6 +81,17 @@ int CCRClientHandler::open(void* arg) {
 }
 
 int CCRClientHandler::handle_input(ACE_HANDLE) {
+  // An epoll reactor disarms a descriptor while its handler runs, so that with several threads
+  // in the loop no handler runs twice at once. Left to the reactor, the re-arming would follow
+  // the close of a handler too, matched only by descriptor and address: a newer connection that
+  // took both over meanwhile, and is running on another thread, would be re-armed under it.
+  // Re-arming here, while open and before returning, leaves nothing to match.
+  const int result = ReceiveAvailable();
+  if (result == 0 && reactor() != nullptr && reactor()->resume_handler(this) == -1) return -1;
+  return result;
+}
+
+int CCRClientHandler::ReceiveAvailable() {
   // Read-ahead is empty here: a call only stops mid-chunk when the connection is to close.
   // A peer that sends faster than we frame must not keep the loop from its other handlers and
   // from the quit notification, so one call takes at most kReceivesPerCall chunks; the reactor

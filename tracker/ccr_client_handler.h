@@ -32,8 +32,11 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   // then the base closes the socket.
   ~CCRClientHandler() override;
 
-  // Framing of whatever the socket has; -1 has the reactor close the handler.
+  // Framing of whatever the socket has; -1 has the reactor close the handler. On 0 the handler
+  // has already been given back to the reactor for its next readiness.
   int handle_input(ACE_HANDLE handle = ACE_INVALID_HANDLE) override;
+  // The handler, not the reactor, re-arms its descriptor after each readiness (see handle_input).
+  int resume_handler() override { return ACE_Event_Handler::ACE_APPLICATION_RESUMES_HANDLER; }
   // Queues CMD 2 (CMD 1 if never opened) and deletes the handler. Always 0.
   int handle_close(ACE_HANDLE handle = ACE_INVALID_HANDLE,
                    ACE_Reactor_Mask mask = ACE_Event_Handler::ALL_EVENTS_MASK) override;
@@ -53,6 +56,8 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
 
  private:
   class FrameSink;
+  // handle_input's work: receive and frame at most kReceivesPerCall chunks. 0 or -1.
+  int ReceiveAvailable();
   // Queues the CMD 3 event of a good frame; false when it could not be queued (the
   // connection then closes).
   bool QueueFrame(int32_t count, const uint8_t* samples);
