@@ -23,6 +23,13 @@ HostValue* ArgumentOf(MethodCall* call) {
   return call->argCount >= 2 && call->args != nullptr ? &call->args[1] : nullptr;
 }
 
+// The tracker's address from "host:port", IPv4 first: every address with an IPv4 form connects
+// over IPv4 and is listed as a.b.c.d:port, however it was written (a name, "127.1",
+// "2130706433"). Only what has none, such as "[::1]:port", is resolved for any family.
+void ResolveTrackerAddress(const char* text, ACE_INET_Addr* address) {
+  if (address->set(text, AF_INET) != 0) address->set(text, AF_UNSPEC);
+}
+
 }  // namespace
 
 MoaError CScript_IMoaMmXValue::CallMethod(MethodCall* call) {
@@ -121,8 +128,8 @@ MoaError CScript_IMoaMmXValue::Open(MethodCall* call) {
   // An empty host name names no tracker: glibc's resolver finds nothing for it, but Windows'
   // answers this computer, so it is refused here alike (the unset address never connects).
   const char* address = converter.Output();
-  const ACE_INET_Addr remote =
-      address[0] == ':' ? ACE_INET_Addr() : ACE_INET_Addr(address, AF_UNSPEC);
+  ACE_INET_Addr remote;
+  if (address[0] != ':') ResolveTrackerAddress(address, &remote);
   adapter()->IntegerToValue(instance()->connector->OpenConnection(remote), &call->result);
   return 0;
 }
