@@ -18,6 +18,13 @@ using OutOfDescriptors = XtraSession;
 TEST_F(OutOfDescriptors, NewAndOpenFailCleanlyAndTheObjectMadeGoesOn) {
   ScriptedTrackerServer server;
   ASSERT_TRUE(server.ok());
+  // Each path runs once while descriptors are plenty: the sanitizers' type checks need a
+  // descriptor or two the first time they meet a type.
+  RefusingLoopbackPort refusing;
+  HostValue first = NewObject();
+  EXPECT_EQ(Call(first, "Open", {host_.String(refusing.address())}), "-1");
+  host_.Release(first);
+
   EventRecorder recorder(host_);
   HostValue object = NewObject();
   recorder.Attach(object);
