@@ -25,7 +25,8 @@ namespace {
 class ManyDescriptors : public XtraSession {
  protected:
   // Holds every free descriptor below FD_SETSIZE, with room left for `more` past it. False (and
-  // the test is skipped) when the hard limit is too low.
+  // the test is skipped) when the hard limit is too low. The test server is made first: it
+  // watches its listening socket with select.
   bool OpenPastSelectLimit(rlim_t more) {
     const rlim_t wanted = FD_SETSIZE + more;
     if (RaiseDescriptorLimit(wanted) < wanted) return false;
@@ -39,11 +40,11 @@ constexpr int32_t kConnections = 300;
 constexpr int32_t kFramesEach = 10;
 
 TEST_F(ManyDescriptors, HundredsOfConnectionsOnTwoNetworkThreadsDeliverEveryFrameOnce) {
+  ScriptedTrackerServer server;
+  ASSERT_TRUE(server.ok());
   if (!OpenPastSelectLimit(4 * kConnections)) {
     GTEST_SKIP() << "the hard descriptor limit is below " << FD_SETSIZE + 4 * kConnections;
   }
-  ScriptedTrackerServer server;
-  ASSERT_TRUE(server.ok());
   EventRecorder recorder(host_);
   HostValue object = NewObject();
   recorder.Attach(object);
@@ -91,11 +92,11 @@ constexpr int kObjects = 200;
 
 TEST_F(ManyDescriptors, HundredsOfStreamingObjectsDisposedInRandomOrder) {
   // Each object: its reactor's three descriptors, its connection and the server's end.
+  ScriptedTrackerServer server;
+  ASSERT_TRUE(server.ok());
   if (!OpenPastSelectLimit(6 * kObjects)) {
     GTEST_SKIP() << "the hard descriptor limit is below " << FD_SETSIZE + 6 * kObjects;
   }
-  ScriptedTrackerServer server;
-  ASSERT_TRUE(server.ok());
   // Every accepted connection gets the same numbered frame every 10 ms; writes to a
   // connection whose object is gone just fail.
   std::atomic<bool> stop{false};
