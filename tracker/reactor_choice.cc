@@ -20,8 +20,11 @@ ACE_Reactor_Impl* NewReactorImplementation() {
 #endif
   if (implementation != nullptr && !implementation->initialized()) {
     delete implementation;  // it closed what it had opened; nothing is left behind
-    implementation = nullptr;
+    return nullptr;
   }
+  // A signal that interrupts the wait (the host's timers, a profiler, a debugger) must not end
+  // the network thread's loop; left at its default, the next interrupted wait would.
+  if (implementation != nullptr) implementation->restart(true);
   return implementation;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -241,6 +242,43 @@ TEST_F(ConnectorTest, SecondNetworkThreadKeepsEventsFlowing) {
   EXPECT_EQ(Closed(1), WaitForEvent(connector_));
   EXPECT_GT(testing_util::ThreadCount(), threadsBefore);
 }
+
+#if !defined(_WIN32)
+// A signal that interrupts the network thread's wait (a host's timer, a profiler, a debugger)
+// must not end its loop: every frame after it still arrives.
+TEST(ConnectorSignals, ASignalToTheNetworkThreadLeavesItsLoopRunning) {
+  struct sigaction quiet = {}, oldAction = {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);  // no SA_RESTART: the wait is interrupted
+  ASSERT_EQ(0, sigaction(SIGUSR1, &quiet, &oldAction));
+  sigset_t usr1, oldMask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  // Threads inherit the mask: only the network thread is made with SIGUSR1 open, so the
+  // process-wide signals below can only go to it.
+  ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &usr1, &oldMask));
+  {
+    ScriptedTrackerServer server;
+    ASSERT_TRUE(server.ok());
+    CCRConnector connector;
+    ASSERT_EQ(0, pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr));
+    ASSERT_NE(-1, connector.StartNetworkThread());
+    ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &usr1, nullptr));
+    ASSERT_EQ(0, connector.OpenConnection(Loopback(server.port())));
+    ASSERT_EQ(Opened(1), WaitForEvent(connector));
+    ASSERT_TRUE(server.WaitForConnections(1, kDeadline));
+    // The thread waits for input nearly all the time, so most signals meet it waiting.
+    for (int round = 0; round < 50; ++round) {
+      ASSERT_EQ(0, ::kill(::getpid(), SIGUSR1));
+      const auto samples = Samples(1, round);
+      ASSERT_TRUE(server.Send(0, EncodeFrame(samples)));
+      ASSERT_EQ(FrameOf(1, samples), WaitForEvent(connector)) << "after signal " << round;
+    }
+  }
+  ASSERT_EQ(0, pthread_sigmask(SIG_SETMASK, &oldMask, nullptr));
+  ASSERT_EQ(0, sigaction(SIGUSR1, &oldAction, nullptr));
+}
+#endif
 
 // Teardown: every socket closed, no CMD 2, every thread ended and every queued record freed.
 struct TeardownCase {
