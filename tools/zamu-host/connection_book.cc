@@ -54,6 +54,10 @@ std::string ConnectionBook::AddressOf(int32_t cid) const {
   return connection == everOpen_.end() ? std::string() : connection->second;
 }
 
+std::string ConnectionBook::AddressFor(int32_t cmd, int32_t cid) const {
+  return cmd == kCmdOpened || cmd == kCmdConnectFailed ? NextToAnswer() : AddressOf(cid);
+}
+
 std::vector<std::string> ConnectionBook::TakeDue(TimePoint now) {
   std::stable_sort(due_.begin(), due_.end(),
                    [](const Due& a, const Due& b) { return a.at < b.at; });

@@ -35,6 +35,9 @@ class ConnectionBook {
   std::string NextToAnswer() const { return unanswered_.empty() ? "" : unanswered_.front(); }
   // The address connection `cid` was opened to; empty when unknown.
   std::string AddressOf(int32_t cid) const;
+  // The address an event about to be delivered concerns: for CMD 0 and CMD 1 the oldest Open
+  // not yet answered, otherwise the connection's. Empty when unknown.
+  std::string AddressFor(int32_t cmd, int32_t cid) const;
   // Addresses whose pause is over, oldest first; they leave the schedule.
   std::vector<std::string> TakeDue(TimePoint now);
   // True while an event can still come: an Open not answered yet, a connection not ended, or

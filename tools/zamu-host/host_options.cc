@@ -46,6 +46,24 @@ bool IsHostPort(const std::string& address) {
   return code == std::errc() && stop == end && port >= 1 && port <= 65535;
 }
 
+bool ParseViewAddress(const std::string& text, ViewAddress* address) {
+  size_t colon = text.rfind(':');
+  std::string host = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
+  std::string port = colon == std::string::npos ? text : text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  int number = 0;
+  auto [stop, code] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (host.empty() || port.empty() || code != std::errc() || stop != port.data() + port.size() ||
+      number < 0 || number > 65535) {
+    return false;
+  }
+  address->host = host;
+  address->port = number;
+  return true;
+}
+
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options,
                       std::string* error) {
   *options = HostOptions();
@@ -136,6 +154,21 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
       }
       options->duration = seconds;
       runOnly.push_back(name);
+    } else if (name == "--view") {
+      // The page's own address is optional: "--view=ADDR", or the word after --view when it is
+      // no option. Tracker addresses follow it.
+      ViewAddress view;
+      bool next = !inlineValue && i + 1 < args.size() && !args[i + 1].empty() &&
+                  args[i + 1][0] != '-';
+      if (inlineValue || next) {
+        text = inlineValue ? *inlineValue : args[++i];
+        if (!ParseViewAddress(text, &view)) {
+          *error = "--view needs PORT or ADDR:PORT (port 0 to 65535), not '" + text + "'";
+          return false;
+        }
+      }
+      options->view = view;
+      runOnly.push_back(name);
     } else if (name == "--console") {
       if (!noValue()) return false;
       options->console = true;
@@ -191,6 +224,17 @@ Run mode: stream tracker events
                         instead of one line per event; JSON objects with --json
   --reconnect           open an address again when its connection ends (CMD 2) or an attempt
                         fails (CMD 1), after a pause of 0.5 s doubling up to 8 s
+
+The live page
+  zamu-host --view [[ADDR:]PORT] [HOST:PORT ...]
+    Runs as run mode does and serves a page at http://ADDR:PORT/ (default 127.0.0.1:8080;
+    port 0 picks a free one; the URL is printed on stderr) that shows the delivered events
+    live: every blob in the unit square with its id, velocity and trail, one colour per
+    connection, and a panel of connections, event counts, failures and closes. The first word
+    after --view is the page's address when it is not an option; tracker addresses follow it.
+    Event lines are printed only with --json. The page stays up when every connection has
+    ended; it ends on Ctrl-C, --duration or --count. Up to 16 tabs may watch at once; a tab
+    that falls behind loses frames and never slows the delivery.
 
 Console mode: try the object as a script would
   zamu-host --console            statements from the terminal (or standard input)

@@ -12,6 +12,12 @@ namespace zamu {
 
 enum class HostMode { kHelp, kVersion, kRun, kConsole };
 
+// Where --view serves its page.
+struct ViewAddress {
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0: a free port
+};
+
 struct HostOptions {
   HostMode mode = HostMode::kRun;
   std::string xtraPath;  // empty: the default location
@@ -23,6 +29,7 @@ struct HostOptions {
   std::optional<double> duration;  // stop after this many seconds
   bool reconnect = false;
   bool changes = false;  // blob changes (add, move, del) instead of one line per event
+  std::optional<ViewAddress> view;  // --view: serve the live page
 
   // Console mode, in the order they run: -e statements, the script file, then the terminal.
   std::vector<std::string> statements;
@@ -37,6 +44,9 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
 
 // True for "HOST:PORT" with a non-empty host and a port from 1 to 65535.
 bool IsHostPort(const std::string& address);
+
+// Reads --view's value: "PORT" or "ADDR:PORT" (an IPv6 ADDR in brackets), port 0 to 65535.
+bool ParseViewAddress(const std::string& text, ViewAddress* address);
 
 const char* HostHelpText();
 

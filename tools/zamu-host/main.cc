@@ -30,6 +30,7 @@
 #include "tools/zamu-host/line_source.h"
 #include "tools/zamu-host/run_mode.h"
 #include "tools/zamu-host/terminal_newlines.h"
+#include "tools/zamu-host/view_hook.h"
 #include "tools/zamu-host/xtra_path.h"
 
 namespace zamu {
@@ -72,8 +73,22 @@ int RunRunMode(stage::Host& host, stage::ModuleLibrary& module, const HostOption
               << '\n';
     settings.addresses.push_back(address);
   }
+  std::unique_ptr<DeliveryObserver> view;
+  std::ostream discard(nullptr);  // --view without --json: the events go to the page only
+  if (options.view) {
+    std::string url, error;
+    view = StartView(options.view->host, options.view->port, &url, &error);
+    if (view == nullptr) {
+      std::cerr << "zamu-host: " << error << '\n';
+      return kFailed;
+    }
+    std::cerr << "zamu-host: the view is at " << url << '\n';
+    settings.observer = view.get();
+    settings.untilStopped = true;
+  }
   console::SteadyIdleClock clock;
-  return RunEvents(host, module, settings, std::cout, std::cerr, clock);
+  std::ostream& out = options.view && !options.json ? discard : std::cout;
+  return RunEvents(host, module, settings, out, std::cerr, clock);
 }
 
 int RunConsoleMode(stage::Host& host, stage::ModuleLibrary& module, const HostOptions& options,

@@ -98,7 +98,7 @@ class EventRun {
       if (!out_) break;  // the reader went away (a closed pipe): nobody sees more events
       if (end && clock_.Now() >= *end) break;
       if (settings_.count && tally_.events() >= static_cast<uint64_t>(*settings_.count)) break;
-      if (!book_.Active()) break;  // nothing more can arrive
+      if (!book_.Active() && !settings_.untilStopped) break;  // nothing more can arrive
       for (const std::string& address : book_.TakeDue(clock_.Now())) Open(object, address);
       pacer_.Step();
     }
@@ -130,6 +130,9 @@ class EventRun {
     uint64_t blobs = 0;
     if (auto samples = host_.Property(event, "VEV")) blobs = host_.Elements(*samples).size();
     tally_.Count(cmd, cid, blobs);
+    if (settings_.observer) {
+      settings_.observer->Delivered(host_, event, cmd, cid, blobs, book_.AddressFor(cmd, cid));
+    }
     book_.Delivered(cmd, cid, clock_.Now());
   }
 

@@ -17,6 +17,16 @@
 
 namespace zamu {
 
+// Sees every event run mode delivers, after it was printed (zamu-host --view).
+class DeliveryObserver {
+ public:
+  virtual ~DeliveryObserver() = default;
+  // `address` is the one the event concerns: the Open a CMD 0 or CMD 1 answers, the
+  // connection of a CMD 2 or CMD 3; empty when unknown.
+  virtual void Delivered(stage::Host& host, HostValue event, int32_t cmd, int32_t cid,
+                         uint64_t blobs, const std::string& address) = 0;
+};
+
 struct RunSettings {
   std::vector<std::string> addresses;
   bool json = false;
@@ -24,6 +34,8 @@ struct RunSettings {
   std::optional<double> duration;  // stop after this many seconds
   bool reconnect = false;
   bool changes = false;  // print blob changes instead of events
+  DeliveryObserver* observer = nullptr;
+  bool untilStopped = false;  // go on when no connection is left, until Ctrl-C or a limit
 };
 
 // Runs until the clock reports an interrupt, the duration or count is reached, or (without

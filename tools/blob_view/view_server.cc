@@ -1,0 +1,181 @@
+#include "tools/blob_view/view_server.h"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+
+#include "tools/blob_view/view_page.h"
+
+namespace zamu {
+namespace blob_view {
+namespace {
+
+// Kernel buffering for each stream, so that a tab that stops reading is found out after a
+// bounded amount of data rather than after the kernel's largest buffer.
+constexpr int kSendBufferBytes = 256 * 1024;
+// Server threads: every open stream holds one, and page loads need a few more.
+constexpr size_t kSpareThreads = 8;
+// How long an idle stream waits before writing a comment, which finds a closed tab.
+constexpr std::chrono::seconds kKeepAlive{1};
+
+void ListenerOptions(int sock) {
+  // Not SO_REUSEPORT, the library's default: a second server on the same port must fail.
+  int yes = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  int bytes = kSendBufferBytes;
+  ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);  // accepted sockets inherit it
+}
+
+void Plain(httplib::Response& response, int status, const char* text) {
+  response.status = status;
+  if (status >= 400) response.set_header("Connection", "close");  // any body left unread goes too
+  response.set_content(text, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+struct ViewServer::Impl {
+  ViewServerSettings settings;
+  std::unique_ptr<ViewFeed> feed = std::make_unique<ViewFeed>();
+  httplib::Server server;
+  int port = 0;
+  std::thread listener;
+  std::atomic<bool> listenerDone{false};
+  std::thread ticker;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  bool started = false;
+
+  void Routes() {
+    server.set_pre_routing_handler([](const httplib::Request& request,
+                                      httplib::Response& response) {
+      if (request.path != "/" && request.path != "/events") {
+        Plain(response, 404, "not found\n");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (request.method != "GET") {
+        response.set_header("Allow", "GET");
+        Plain(response, 405, "only GET\n");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+      std::string_view page = ViewPage();
+      response.set_header("Cache-Control", "no-store");
+      // Nothing but this page's own inline style and script, and its own event stream.
+      response.set_header("Content-Security-Policy",
+                          "default-src 'none'; script-src 'unsafe-inline'; "
+                          "style-src 'unsafe-inline'; connect-src 'self'; img-src data:; "
+                          "frame-ancestors 'none'");
+      response.set_header("X-Content-Type-Options", "nosniff");
+      response.set_content(page.data(), page.size(), "text/html; charset=utf-8");
+    });
+    server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+      std::shared_ptr<Viewer> viewer = feed->Subscribe();
+      if (viewer == nullptr) {
+        Plain(response, 503, "too many viewers\n");
+        return;
+      }
+      response.set_header("Cache-Control", "no-store");
+      ViewFeed* feedOfStream = feed.get();
+      response.set_chunked_content_provider(
+          "text/event-stream",
+          [viewer](size_t, httplib::DataSink& sink) {
+            std::string batch;
+            if (!viewer->Take(std::chrono::steady_clock::now() + kKeepAlive, &batch)) {
+              return false;  // closed or cut off: end the stream
+            }
+            if (batch.empty()) batch = ":\n\n";
+            return sink.write(batch.data(), batch.size());
+          },
+          [feedOfStream, viewer](bool) { feedOfStream->Unsubscribe(viewer); });
+    });
+  }
+
+  void Tick() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!wake.wait_for(lock, settings.statePeriod, [this] { return stopping; })) {
+      lock.unlock();
+      feed->Tick();
+      lock.lock();
+    }
+  }
+};
+
+ViewServer::ViewServer() : impl_(std::make_unique<Impl>()) {}
+
+ViewServer::~ViewServer() { Stop(); }
+
+bool ViewServer::Start(const ViewServerSettings& settings, std::string* error) {
+  Impl& impl = *impl_;
+  impl.settings = settings;
+  impl.feed = std::make_unique<ViewFeed>(settings.limits);
+  size_t threads = settings.limits.viewers + kSpareThreads;
+  impl.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  impl.server.set_socket_options(ListenerOptions);
+  auto stall = std::chrono::duration_cast<std::chrono::microseconds>(settings.stallTimeout);
+  impl.server.set_write_timeout(stall.count() / 1000000, stall.count() % 1000000);
+  impl.server.set_keep_alive_timeout(2);
+  impl.server.set_payload_max_length(64 * 1024);
+  impl.Routes();
+
+  errno = 0;
+  if (settings.port == 0) {
+    impl.port = impl.server.bind_to_any_port(settings.host);
+  } else {
+    impl.port = impl.server.bind_to_port(settings.host, settings.port) ? settings.port : -1;
+  }
+  if (impl.port <= 0) {
+    *error = "cannot serve the view on " + settings.host + ":" + std::to_string(settings.port) +
+             ": " + (errno != 0 ? std::strerror(errno) : "not an address of this machine");
+    return false;
+  }
+  impl.started = true;
+  impl.listener = std::thread([&impl] {
+    impl.server.listen_after_bind();
+    impl.listenerDone = true;
+  });
+  // The library's stop does nothing until its loop runs: wait for that, so Stop always ends it.
+  while (!impl.server.is_running() && !impl.listenerDone) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  impl.ticker = std::thread([&impl] { impl.Tick(); });
+  return true;
+}
+
+void ViewServer::Stop() {
+  Impl& impl = *impl_;
+  if (!impl.started) return;
+  impl.started = false;
+  {
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    impl.stopping = true;
+  }
+  impl.wake.notify_all();
+  impl.ticker.join();
+  impl.feed->Close();  // wakes every stream's thread, so the server's pool can finish
+  impl.server.stop();
+  impl.listener.join();
+}
+
+int ViewServer::port() const { return impl_->port; }
+
+std::string ViewServer::url() const {
+  const std::string& host = impl_->settings.host;
+  bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(impl_->port) + "/";
+}
+
+ViewFeed& ViewServer::feed() { return *impl_->feed; }
+
+}  // namespace blob_view
+}  // namespace zamu
