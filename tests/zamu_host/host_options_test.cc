@@ -97,10 +97,46 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--script", "s", "--count", "3"}, "--count is for run mode"},
         BadArgs{{"--reconnect", "--console"}, "--reconnect is for run mode"}));
 
+struct ViewArgs {
+  std::vector<std::string> args;
+  std::string host;
+  int port;
+  std::vector<std::string> addresses;  // the trackers
+};
+
+class ViewOption : public ::testing::TestWithParam<ViewArgs> {};
+
+TEST_P(ViewOption, TakesThePagesAddressThenTheTrackers) {
+  HostOptions options = Parse(GetParam().args);
+  ASSERT_TRUE(options.view.has_value());
+  EXPECT_EQ(options.mode, HostMode::kRun);
+  EXPECT_EQ(options.view->host, GetParam().host);
+  EXPECT_EQ(options.view->port, GetParam().port);
+  EXPECT_EQ(options.addresses, GetParam().addresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ViewOption,
+    ::testing::Values(ViewArgs{{"--view"}, "127.0.0.1", 8080, {}},
+                      ViewArgs{{"--view", "9000"}, "127.0.0.1", 9000, {}},
+                      ViewArgs{{"--view", "0"}, "127.0.0.1", 0, {}},
+                      ViewArgs{{"--view", "0.0.0.0:80", "h:1"}, "0.0.0.0", 80, {"h:1"}},
+                      ViewArgs{{"--view=[::1]:7", "h:1", "k:2"}, "::1", 7, {"h:1", "k:2"}},
+                      ViewArgs{{"--view", "--json", "h:1"}, "127.0.0.1", 8080, {"h:1"}},
+                      ViewArgs{{"h:1", "--view"}, "127.0.0.1", 8080, {"h:1"}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    View, RefusesArguments,
+    ::testing::Values(
+        BadArgs{{"--view", "65536"}, "--view needs PORT or ADDR:PORT (port 0 to 65535), not"},
+        BadArgs{{"--view=host:"}, "not 'host:'"}, BadArgs{{"--view", ":80"}, "not ':80'"},
+        BadArgs{{"--view", "eighty"}, "not 'eighty'"}, BadArgs{{"--view=-1"}, "not '-1'"},
+        BadArgs{{"--view", "--console"}, "--view is for run mode"}));
+
 TEST(HostOptions, HelpNamesEveryOption) {
   std::string help = HostHelpText();
   for (const char* option : {"--json", "--count", "--duration", "--reconnect", "--console",
-                             "--script", "-e STATEMENT", "--xtra", "--help", "HOST:PORT",
+                             "--script", "-e STATEMENT", "--xtra", "--help", "HOST:PORT", "--view",
                              "idle [N]", "run SECONDS", "put EXPR", "printer", "tracker"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }

@@ -71,7 +71,8 @@ class ViewFeed {
   ViewFeed& operator=(const ViewFeed&) = delete;
 
   // Delivery's side: every delivered event, in order. Only the counts are kept for an event
-  // whose json is empty; with no viewer there is no need to write it (see HasViewers).
+  // whose json is empty: a frame needs none while nobody watches (see HasViewers), but the
+  // latest connection events are sent again to viewers that come later.
   void Publish(const ViewEvent& event);
   bool HasViewers() const { return viewerCount_.load(std::memory_order_relaxed) != 0; }
 

@@ -35,7 +35,6 @@ void ListenerOptions(int sock) {
 
 void Plain(httplib::Response& response, int status, const char* text) {
   response.status = status;
-  if (status >= 400) response.set_header("Connection", "close");  // any body left unread goes too
   response.set_content(text, "text/plain; charset=utf-8");
 }
 
@@ -124,7 +123,9 @@ bool ViewServer::Start(const ViewServerSettings& settings, std::string* error) {
   impl.server.set_socket_options(ListenerOptions);
   auto stall = std::chrono::duration_cast<std::chrono::microseconds>(settings.stallTimeout);
   impl.server.set_write_timeout(stall.count() / 1000000, stall.count() % 1000000);
-  impl.server.set_keep_alive_timeout(2);
+  // One request a connection: the page and its stream come on connections of their own anyway,
+  // and a refused request takes whatever followed it along.
+  impl.server.set_keep_alive_max_count(1);
   impl.server.set_payload_max_length(64 * 1024);
   impl.Routes();
 

@@ -3,6 +3,7 @@
 
 #include "tools/blob_view/view_server.h"
 #include "tools/zamu-host/value_json.h"
+#include "tracker/tracker_event.h"
 
 namespace zamu {
 namespace {
@@ -26,7 +27,8 @@ class ViewObserver : public DeliveryObserver {
     view.blobs = blobs;
     view.addressJson = JsonString(address);
     blob_view::ViewFeed& feed = server_.feed();
-    if (feed.HasViewers()) view.json = ValueToJson(host, event);  // nobody watching: counts only
+    // Connection events are kept for viewers to come; a frame nobody watches is only counted.
+    if (cmd != kCmdFrame || feed.HasViewers()) view.json = ValueToJson(host, event);
     feed.Publish(view);
   }
 
