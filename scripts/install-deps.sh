@@ -13,10 +13,14 @@ set -euo pipefail
 
 usage() { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; }
 
+# node and npm drive the browser test; a node from elsewhere brings its own npm, which Debian's
+# npm package would conflict with.
+node_packages() { command -v node >/dev/null && command -v npm >/dev/null || echo nodejs npm; }
+
 packages_of() {
   case "$1" in
-    build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev ;;
-    test) echo libgtest-dev libgmock-dev python3-liblo ;;
+    build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev libcpp-httplib-dev ;;
+    test) echo libgtest-dev libgmock-dev python3-liblo chromium $(node_packages) ;;
     bench) echo libbenchmark-dev ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;
     *) return 1 ;;

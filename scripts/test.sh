@@ -122,6 +122,8 @@ fuzz_suite() {
 start=$(date +%s)
 note "== setting up (packages that are missing)"
 scripts/install-deps.sh build test bench fuzz
+scripts/install-browser-test-deps.sh
+export ZAMU_REQUIRE_BROWSER_TEST=1  # here a missing browser or driver fails the browser test
 
 overall=0
 for suite in "${suites[@]}"; do

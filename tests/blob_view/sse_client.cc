@@ -82,8 +82,7 @@ int SseClient::status() const {
   return status_;
 }
 
-std::vector<SseMessage> OfEvent(const std::vector<SseMessage>& messages,
-                                const std::string& event) {
+std::vector<SseMessage> OfEvent(const std::vector<SseMessage>& messages, const std::string& event) {
   std::vector<SseMessage> found;
   for (const SseMessage& message : messages) {
     if (message.event == event) found.push_back(message);

@@ -144,21 +144,20 @@ TEST_P(RefusesRequests, WithTheRightStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, RefusesRequests,
-    ::testing::Values(
-        BadRequest{"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 14\r\n\r\n"
-                   "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
-                   "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\n"},
-        BadRequest{"PUT /events HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n",
-                   "HTTP/1.1 405 "},
-        BadRequest{"DELETE / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 "},
-        BadRequest{"OPTIONS /events HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 "},
-        BadRequest{"HEAD / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 "},
-        BadRequest{"GET /index.html HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404 "},
-        BadRequest{"GET /events/x HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404 "},
-        BadRequest{"POST /nothing HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n",
-                   "HTTP/1.1 404 "},
-        BadRequest{"BREW / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 400 "},
-        BadRequest{"not http at all\r\n\r\n", "HTTP/1.1 400 "}));
+    ::testing::Values(BadRequest{"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 14\r\n\r\n"
+                                 "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+                                 "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\n"},
+                      BadRequest{"PUT /events HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n",
+                                 "HTTP/1.1 405 "},
+                      BadRequest{"DELETE / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 "},
+                      BadRequest{"OPTIONS /events HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 "},
+                      BadRequest{"HEAD / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 "},
+                      BadRequest{"GET /index.html HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404 "},
+                      BadRequest{"GET /events/x HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404 "},
+                      BadRequest{"POST /nothing HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n",
+                                 "HTTP/1.1 404 "},
+                      BadRequest{"BREW / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 400 "},
+                      BadRequest{"not http at all\r\n\r\n", "HTTP/1.1 400 "}));
 
 TEST_F(ViewServerTest, RefusesViewersBeyondTheLimitAndEndsStreamsWhenStopped) {
   std::vector<std::unique_ptr<SseClient>> viewers;

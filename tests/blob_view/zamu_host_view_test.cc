@@ -55,16 +55,16 @@ TEST(ZamuHostView, ShowsWhatWasDeliveredAndStaysUpAfterTheLastClose) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   SseClient viewer(port);
-  std::string closedRow = "{\"cid\":1,\"address\":\"" + tracker.address() +
-                          "\",\"open\":false,\"frames\":3,";
+  std::string closedRow =
+      "{\"cid\":1,\"address\":\"" + tracker.address() + "\",\"open\":false,\"frames\":3,";
   auto seen = [&](const std::vector<SseMessage>& messages) {
     return Has(messages, closedRow) && Has(messages, "\"event\":{\"CMD\":2,\"CID\":1}}");
   };
   EXPECT_TRUE(viewer.WaitFor(seen, kPatience));
   std::vector<SseMessage> messages = viewer.messages();
   EXPECT_TRUE(Has(messages, "\"address\":\"127.0.0.1:1\",\"event\":{\"CMD\":1,\"CID\":0}}"));
-  EXPECT_TRUE(Has(messages, "\"address\":\"" + tracker.address() +
-                                "\",\"event\":{\"CMD\":0,\"CID\":1}}"));
+  EXPECT_TRUE(
+      Has(messages, "\"address\":\"" + tracker.address() + "\",\"event\":{\"CMD\":0,\"CID\":1}}"));
   EXPECT_TRUE(Has(messages, "\"counts\":{\"opened\":1,\"failed\":1,\"closed\":1,\"frames\":3}"));
 
   ASSERT_TRUE(host.Signal(SIGINT));
@@ -77,8 +77,8 @@ TEST(ZamuHostView, ShowsWhatWasDeliveredAndStaysUpAfterTheLastClose) {
 }
 
 TEST(ZamuHostView, PrintsNoEventLinesWithoutJson) {
-  ProgramResult run = RunProgram(
-      kZamuHost, {"--xtra", kXtra, "--view", "127.0.0.1:0", "--count", "5"}, kPatience);
+  ProgramResult run =
+      RunProgram(kZamuHost, {"--xtra", kXtra, "--view", "127.0.0.1:0", "--count", "5"}, kPatience);
   ASSERT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");

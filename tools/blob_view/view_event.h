@@ -12,7 +12,7 @@ namespace blob_view {
 struct ViewEvent {
   int32_t cmd = 0;
   int32_t cid = 0;
-  uint64_t blobs = 0;       // length of the VEV list (frames)
+  uint64_t blobs = 0;  // length of the VEV list (frames)
   // The address the event concerns as a JSON string, quotes included ("" when unknown).
   std::string addressJson = "\"\"";
   // The property list as JSON; may stay empty while nobody watches.

@@ -56,8 +56,7 @@ void Viewer::Close() {
   ready_.notify_one();
 }
 
-ViewFeed::ViewFeed(FeedLimits limits)
-    : limits_(limits), state_(ViewState::Clock::now()) {}
+ViewFeed::ViewFeed(FeedLimits limits) : limits_(limits), state_(ViewState::Clock::now()) {}
 
 ViewFeed::~ViewFeed() { Close(); }
 
@@ -83,9 +82,9 @@ void ViewFeed::Publish(const ViewEvent& event) {
 
 ViewFeed::Message ViewFeed::StateMessage(const std::string& state, const Viewer& viewer) const {
   // state is "{...}": this viewer's count goes in front of its fields.
-  return std::make_shared<const std::string>("event: state\ndata: {\"dropped\":" +
-                                             std::to_string(viewer.dropped()) + "," +
-                                             state.substr(1) + "\n\n");
+  return std::make_shared<const std::string>(
+      "event: state\ndata: {\"dropped\":" + std::to_string(viewer.dropped()) + "," +
+      state.substr(1) + "\n\n");
 }
 
 void ViewFeed::Tick() {

@@ -54,19 +54,19 @@ struct ViewServer::Impl {
   bool started = false;
 
   void Routes() {
-    server.set_pre_routing_handler([](const httplib::Request& request,
-                                      httplib::Response& response) {
-      if (request.path != "/" && request.path != "/events") {
-        Plain(response, 404, "not found\n");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (request.method != "GET") {
-        response.set_header("Allow", "GET");
-        Plain(response, 405, "only GET\n");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
+    server.set_pre_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+          if (request.path != "/" && request.path != "/events") {
+            Plain(response, 404, "not found\n");
+            return httplib::Server::HandlerResponse::Handled;
+          }
+          if (request.method != "GET") {
+            response.set_header("Allow", "GET");
+            Plain(response, 405, "only GET\n");
+            return httplib::Server::HandlerResponse::Handled;
+          }
+          return httplib::Server::HandlerResponse::Unhandled;
+        });
     server.Get("/", [](const httplib::Request&, httplib::Response& response) {
       std::string_view page = ViewPage();
       response.set_header("Cache-Control", "no-store");

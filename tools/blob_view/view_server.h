@@ -34,8 +34,8 @@ class ViewServer {
   // Ends every stream and stops; the feed stays readable.
   void Stop();
 
-  int port() const;           // the bound port, once started
-  std::string url() const;    // "http://HOST:PORT/"
+  int port() const;         // the bound port, once started
+  std::string url() const;  // "http://HOST:PORT/"
   ViewFeed& feed();
 
  private:

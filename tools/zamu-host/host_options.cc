@@ -158,8 +158,8 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
       // The page's own address is optional: "--view=ADDR", or the word after --view when it is
       // no option. Tracker addresses follow it.
       ViewAddress view;
-      bool next = !inlineValue && i + 1 < args.size() && !args[i + 1].empty() &&
-                  args[i + 1][0] != '-';
+      bool next =
+          !inlineValue && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-';
       if (inlineValue || next) {
         text = inlineValue ? *inlineValue : args[++i];
         if (!ParseViewAddress(text, &view)) {

@@ -1,0 +1,271 @@
+// zamu-host --view in a real browser: Debian's chromium, headless, driven by puppeteer-core.
+// Loads the page against the built-in tracker and checks that the panel shows the connection
+// and its frames and that the canvas drew the blobs in the connection's colour; then, against
+// trackers of its own, that a closed connection and a failed attempt show as such in two tabs.
+// Saves screenshots at 1280x720 and in a phone-sized window as artefacts.
+//
+//   node blob_view.test.mjs --host ZAMU_HOST --tracker ZAMU_TRACKER --xtra XTRA --artefacts DIR
+//
+// Exits 77 (skipped) when chromium or puppeteer-core is missing, unless
+// ZAMU_REQUIRE_BROWSER_TEST is set, as the test command sets it: then that is a failure.
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join } from 'node:path';
+import { parseArgs } from 'node:util';
+
+const patience = 30000;  // for a busy two-core machine and sanitizer builds; only failures wait
+const skipped = 77;
+
+const { values: opts } = parseArgs({
+  options: {
+    host: { type: 'string' }, tracker: { type: 'string' }, xtra: { type: 'string' },
+    artefacts: { type: 'string' },
+  },
+});
+for (const name of ['host', 'tracker', 'xtra', 'artefacts']) {
+  if (!opts[name]) { console.error(`blob_view.test: --${name} is needed`); process.exit(2); }
+}
+
+function missing(what) {
+  if (process.env.ZAMU_REQUIRE_BROWSER_TEST) {
+    console.error(`blob_view.test: ${what}`);
+    process.exit(1);
+  }
+  console.log(`blob_view.test: skipped: ${what} (scripts/install-deps.sh installs it)`);
+  process.exit(skipped);
+}
+
+// The browser: $ZAMU_CHROMIUM, else chromium on PATH.
+function findChromium() {
+  const candidates = process.env.ZAMU_CHROMIUM ? [process.env.ZAMU_CHROMIUM] :
+    (process.env.PATH || '').split(delimiter).filter(Boolean).flatMap(dir =>
+      ['chromium', 'chromium-browser'].map(name => join(dir, name)));
+  for (const path of candidates) {
+    try { accessSync(path, constants.X_OK); return path; } catch { /* next */ }
+  }
+  return null;
+}
+
+const chromium = findChromium();
+if (!chromium) missing('no chromium on PATH');
+let puppeteer;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+} catch {
+  missing('puppeteer-core is not installed in tests/browser (npm ci)');
+}
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+  if (!ok) failures++;
+}
+
+// A program of this build, its output kept; `waitFor` finds a pattern in what it printed.
+function start(program, args) {
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = { child, out: '', err: '', exit: null, waiters: [] };
+  const poke = () => {
+    proc.waiters = proc.waiters.filter(w => !w());
+  };
+  child.stdout.on('data', d => { proc.out += d; poke(); });
+  child.stderr.on('data', d => { proc.err += d; poke(); });
+  proc.exited = new Promise(resolve => child.on('exit', (code, signal) => {
+    proc.exit = { code, signal };
+    poke();
+    resolve(proc.exit);
+  }));
+  proc.waitFor = (pattern, stream = 'err') => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(
+      `${program} did not print ${pattern}; stderr: ${proc.err}`)), patience);
+    const test = () => {
+      const found = proc[stream].match(pattern);
+      if (found) { clearTimeout(timer); resolve(found); return true; }
+      if (proc.exit) {
+        clearTimeout(timer);
+        reject(new Error(`${program} ended (${JSON.stringify(proc.exit)}): ${proc.err}`));
+        return true;
+      }
+      return false;
+    };
+    if (!test()) proc.waiters.push(test);
+  });
+  proc.stop = async () => {
+    if (!proc.exit) child.kill('SIGINT');
+    const timer = setTimeout(() => child.kill('SIGKILL'), patience);
+    const exit = await proc.exited;
+    clearTimeout(timer);
+    return exit;
+  };
+  return proc;
+}
+
+async function startHost(args) {
+  const host = start(opts.host, ['--xtra', opts.xtra, '--view', '127.0.0.1:0', ...args]);
+  const [, url] = await host.waitFor(/the view is at (http:\/\/\S+)/);
+  return { host, url };
+}
+
+async function startTracker(args) {
+  const tracker = start(opts.tracker, ['serve', '--port', '0', ...args]);
+  const [, address] = await tracker.waitFor(/listening on (\S+)/, 'out');
+  return { tracker, address };
+}
+
+async function stopCleanly(proc, name) {
+  const exit = await proc.stop();
+  check(exit.code === 0, `${name} ended cleanly on Ctrl-C (${JSON.stringify(exit)})`);
+}
+
+// Inside the page: the blobs of the latest drawing, and how many of them the canvas shows in
+// their connection's colour (a pixel of it within a 5x5 square around each centre). A few may
+// be hidden under another connection's blobs or an id.
+function blobsInColour() {
+  const canvas = document.getElementById('field');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const result = { blobs: 0, inColour: 0, square: canvas.width === canvas.height,
+                   cssSquare: canvas.clientWidth === canvas.clientHeight };
+  for (const { colour, points } of window.blobView.drawn) {
+    const want = [1, 3, 5].map(i => parseInt(colour.slice(i, i + 2), 16));
+    for (const p of points) {
+      // A blob that is leaving may be centred outside the square.
+      if (p.x < 0 || p.y < 0 || p.x >= canvas.width || p.y >= canvas.height) continue;
+      result.blobs++;
+      let found = false;
+      for (let dy = -2; dy <= 2 && !found; dy++) {
+        for (let dx = -2; dx <= 2 && !found; dx++) {
+          const x = Math.round(p.x) + dx, y = Math.round(p.y) + dy;
+          if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) continue;
+          const at = 4 * (y * canvas.width + x);
+          found = want.every((v, i) => Math.abs(pixels[at + i] - v) <= 2) && pixels[at + 3] === 255;
+        }
+      }
+      if (found) result.inColour++;
+    }
+  }
+  return result;
+}
+
+// Inside the page: does the document fit the window without scrolling sideways, and (when
+// `whole`) without scrolling at all?
+function fits(whole) {
+  const root = document.documentElement;
+  return root.scrollWidth <= innerWidth && (!whole || root.scrollHeight <= innerHeight);
+}
+
+// Inside the page: the panel lists connection `cid` as open with `frames` frames or more, and
+// the canvas has drawn its blobs.
+const panelShowsFrames = (cid, frames) => {
+  const row = document.querySelector(`tr[data-cid="${cid}"]`);
+  return row && row.dataset.state === 'open' && Number(row.querySelector('.fps').textContent) > 0 &&
+    Number(document.getElementById('count-frames').textContent) >= frames &&
+    window.blobView.drawn.some(d => d.cid === cid && d.points.length > 0);
+};
+
+mkdirSync(opts.artefacts, { recursive: true });
+const profile = mkdtempSync(join(tmpdir(), 'zamu-chromium-'));
+const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--hide-scrollbars', '--force-color-profile=srgb'];
+if (process.getuid?.() === 0) args.push('--no-sandbox');  // chromium refuses to start as root without
+const browser = await puppeteer.launch({
+  executablePath: chromium, headless: true, userDataDir: profile, args, timeout: patience,
+  protocolTimeout: patience,
+});
+const running = [];
+try {
+  // The built-in tracker: one connection, its frames on the panel and its blobs on the canvas.
+  {
+    const { host, url } = await startHost([]);
+    running.push(host);
+    check(url.startsWith('http://127.0.0.1:'), `zamu-host serves on loopback: ${url}`);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 720 });
+    await page.goto(url, { waitUntil: 'domcontentloaded', timeout: patience });
+    // A second of frames, so that the screenshot shows trails.
+    await page.waitForFunction(panelShowsFrames, { timeout: patience, polling: 100 }, 1, 30);
+    let drawn = await page.evaluate(blobsInColour);
+    check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs),
+      `the canvas shows the blobs in the connection's colour (${drawn.inColour} of ${drawn.blobs})`);
+    check(drawn.square && drawn.cssSquare, 'the canvas is square');
+    check(await page.evaluate(fits, true), 'the page fits 1280x720 without scrolling');
+    const address = await page.$eval('tr[data-cid="1"] .address', cell => cell.textContent);
+    check(/^127\.0\.0\.1:\d+$/.test(address), `the panel shows the tracker's address (${address})`);
+    await page.screenshot({ path: join(opts.artefacts, 'blob-view-1280x720.png') });
+
+    // A phone's window (which reloads the page), once it has drawn trails.
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('field');
+      return canvas.clientWidth > 300 && canvas.clientWidth < 390 && window.blobView.frames >= 20 &&
+        canvas.width === Math.round(canvas.clientWidth * devicePixelRatio);
+    }, { timeout: patience, polling: 100 });
+    drawn = await page.evaluate(blobsInColour);
+    check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs) && drawn.cssSquare,
+      `on a phone too (${drawn.inColour} of ${drawn.blobs})`);
+    check(await page.evaluate(fits, false), 'the page fits a phone\'s width');
+    await page.screenshot({ path: join(opts.artefacts, 'blob-view-phone.png'), fullPage: true });
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    await page.waitForFunction(() => getComputedStyle(document.body).backgroundColor !== 'rgb(244, 245, 247)',
+      { timeout: patience, polling: 100 });
+    drawn = await page.evaluate(blobsInColour);
+    check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs),
+      `in the dark theme too (${drawn.inColour} of ${drawn.blobs})`);
+    await page.screenshot({ path: join(opts.artefacts, 'blob-view-phone-dark.png'), fullPage: true });
+    await page.close();
+    await stopCleanly(host, 'zamu-host');
+  }
+
+  // Trackers of its own: two connections to a good one (each has blobs of its own), one to a
+  // tracker that closes it after three frames, and an address where nothing listens; two tabs
+  // watch.
+  {
+    const good = await startTracker(['--blobs', '10', '--fps', '60']);
+    const closing = await startTracker(['--blobs', '6', '--fault', 'count-mismatch']);
+    running.push(good.tracker, closing.tracker);
+    const { host, url } = await startHost([good.address, good.address, closing.address,
+      '127.0.0.1:1']);
+    running.push(host);
+    const tabs = [await browser.newPage(), await browser.newPage()];
+    for (const tab of tabs) {
+      await tab.setViewport({ width: 1280, height: 720 });
+      await tab.goto(url, { waitUntil: 'domcontentloaded', timeout: patience });
+    }
+    for (const [i, tab] of tabs.entries()) {
+      await tab.bringToFront();  // a tab in the background draws nothing
+      await tab.waitForFunction(() => {
+        const closed = document.querySelector('tr[data-cid="3"]');
+        const log = [...document.querySelectorAll('#log li')].map(li => li.textContent);
+        return closed && closed.dataset.state === 'closed' &&
+          log.some(line => line.includes('failed') && line.includes('127.0.0.1:1')) &&
+          log.some(line => line.includes('#3') && line.includes('closed'));
+      }, { timeout: patience, polling: 100 });
+      await tab.waitForFunction(panelShowsFrames, { timeout: patience, polling: 100 }, 1, 60);
+      await tab.waitForFunction(panelShowsFrames, { timeout: patience, polling: 100 }, 2, 60);
+      const closedRow = await tab.$eval('tr[data-cid="3"]', row => ({
+        state: row.querySelector('.state').textContent,
+        address: row.querySelector('.address').textContent,
+      }));
+      check(closedRow.state === 'closed' && closedRow.address === closing.address,
+        `tab ${i + 1}: connection 3 (${closedRow.address}) shows as closed`);
+      const counts = await tab.$$eval('#counts b', cells => cells.map(c => c.textContent));
+      check(counts[0] === '3' && counts[1] === '1' && counts[2] === '1',
+        `tab ${i + 1}: 3 opened, 1 failed, 1 closed (${counts.join(' ')})`);
+      const drawn = await tab.evaluate(blobsInColour);
+      check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs) &&
+        await tab.evaluate(() => window.blobView.drawn.map(d => d.cid).sort().join() === '1,2'),
+        `tab ${i + 1}: the open connections' blobs are drawn, each in its colour ` +
+        `(${drawn.inColour} of ${drawn.blobs})`);
+    }
+    await tabs[1].screenshot({ path: join(opts.artefacts, 'blob-view-connections.png') });
+    await stopCleanly(host, 'zamu-host');
+  }
+} catch (error) {
+  check(false, error.stack || String(error));
+} finally {
+  await browser.close();
+  for (const proc of running) if (!proc.exit) await proc.stop();
+  rmSync(profile, { recursive: true, force: true });
+}
+console.log(failures === 0 ? 'all passed' : `${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
