@@ -180,3 +180,12 @@ ViewFeed& ViewServer::feed() { return *impl_->feed; }
 
 }  // namespace blob_view
 }  // namespace zamu
+
+#if defined(__SANITIZE_THREAD__)
+// cpp-httplib comes as a library built without ThreadSanitizer, so the sanitizer cannot see how
+// its threads synchronise and reports its own string copies between them; those reports say
+// nothing about this code, whose shared state is all under its own mutexes.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
