@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ int CheckHost(stage::Host& host, size_t reported, int status) {
   return status;
 }
 
+// Takes every character and keeps none, as an output that never fails.
+class DiscardingBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
 int RunRunMode(stage::Host& host, stage::ModuleLibrary& module, const HostOptions& options,
                EmbeddedTracker& tracker) {
   RunSettings settings;
@@ -74,7 +82,8 @@ int RunRunMode(stage::Host& host, stage::ModuleLibrary& module, const HostOption
     settings.addresses.push_back(address);
   }
   std::unique_ptr<DeliveryObserver> view;
-  std::ostream discard(nullptr);  // --view without --json: the events go to the page only
+  DiscardingBuffer nothing;
+  std::ostream discard(&nothing);  // --view without --json: the events go to the page only
   if (options.view) {
     std::string url, error;
     view = StartView(options.view->host, options.view->port, &url, &error);
