@@ -36,7 +36,8 @@ class EditLineSource : public LineSource {
     el_set(editor_, EL_PROMPT, &EditLineSource::Prompt);
     el_set(editor_, EL_EDITOR, "emacs");
     el_set(editor_, EL_HIST, history, history_);
-    el_set(editor_, EL_ADDFN, "zamu-complete", "complete a name", &EditLineSource::Complete);
+    // The wide call keeps the names as given; the narrow one copies them and never frees them.
+    el_wset(editor_, EL_ADDFN, L"zamu-complete", L"complete a name", &EditLineSource::Complete);
     el_set(editor_, EL_BIND, "^I", "zamu-complete", nullptr);
     el_source(editor_, nullptr);  // the user's ~/.editrc, as other libedit programs do
   }
