@@ -77,9 +77,34 @@ std::vector<std::string> MakeBundles(int entities) {
 // A running relay: datagrams in on udpPort, a TCP stream out on tcpPort.
 class Relay {
  public:
-  virtual ~Relay() = default;
+  virtual ~Relay() {
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
   uint16_t udpPort = 0, tcpPort = 0;
   std::atomic<pid_t> thread{0};  // the relay's thread, for its CPU time
+
+ protected:
+  bool MakeStopPipe() { return ::pipe(stop_) == 0; }
+  int stopFd() const { return stop_[0]; }
+  void Launch(std::function<void()> body) {
+    thread_ = std::thread([this, body] {
+      thread = CurrentThreadId();
+      body();
+    });
+  }
+  // Ends the thread; each relay calls it first thing in its destructor, while all it has is
+  // still there.
+  void StopThread() {
+    if (!thread_.joinable()) return;
+    char byte = 0;
+    (void)!::write(stop_[1], &byte, 1);
+    thread_.join();
+  }
+
+ private:
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
 };
 
 // The bridge itself, on a thread of its own, as the subcommand runs it.
@@ -94,32 +119,19 @@ class BridgeRelay : public Relay {
     options.timeout = 1000;
     bridge_ = std::make_unique<TuioBridge>(options, mapping_, log_);
     std::string error;
-    if (::pipe(stop_) != 0 || !bridge_->Start(&error)) return false;
+    if (!MakeStopPipe() || !bridge_->Start(&error)) return false;
     // "udp 127.0.0.1:U -> 127.0.0.1:T"
     std::string line = mapping_.str();
     udpPort = static_cast<uint16_t>(std::atoi(line.c_str() + line.find(':') + 1));
     tcpPort = static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1));
-    thread_ = std::thread([this] {
-      thread = CurrentThreadId();
-      bridge_->Run(stop_[0]);
-    });
+    Launch([this] { bridge_->Run(stopFd()); });
     return true;
   }
-  ~BridgeRelay() override {
-    if (thread_.joinable()) {
-      char byte = 0;
-      (void)!::write(stop_[1], &byte, 1);
-      thread_.join();
-    }
-    ::close(stop_[0]);
-    ::close(stop_[1]);
-  }
+  ~BridgeRelay() override { StopThread(); }
 
  private:
   std::ostringstream mapping_, log_;
   std::unique_ptr<TuioBridge> bridge_;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
 };
 
 // The baseline: one thread that writes every datagram's bytes to its one client.
@@ -135,34 +147,25 @@ class CopyRelay : public Relay {
     ::setsockopt(udp_.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (::bind(udp_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::getsockname(udp_.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        ::pipe(stop_) != 0) {
+        !MakeStopPipe()) {
       return false;
     }
     udpPort = ntohs(addr.sin_port);
     listener_ = ListenLoopback(&tcpPort);
     if (!listener_.valid()) return false;
-    thread_ = std::thread([this] { Run(); });
+    Launch([this] { Run(); });
     return true;
   }
-  ~CopyRelay() override {
-    if (thread_.joinable()) {
-      char byte = 0;
-      (void)!::write(stop_[1], &byte, 1);
-      thread_.join();
-    }
-    ::close(stop_[0]);
-    ::close(stop_[1]);
-  }
+  ~CopyRelay() override { StopThread(); }
 
  private:
   void Run() {
-    thread = CurrentThreadId();
     Socket client = AcceptClient(listener_);
     int on = 1;
     ::setsockopt(client.get(), IPPROTO_TCP, 1 /* TCP_NODELAY */, &on, sizeof on);
     std::vector<char> buffer(65536);
     for (;;) {
-      pollfd fds[2] = {{stop_[0], POLLIN, 0}, {udp_.get(), POLLIN, 0}};
+      pollfd fds[2] = {{stopFd(), POLLIN, 0}, {udp_.get(), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0 || fds[0].revents != 0) return;
       ssize_t n = ::recv(udp_.get(), buffer.data(), buffer.size(), 0);
       if (n > 0 && !SendAll(client.get(), buffer.data(), static_cast<size_t>(n))) return;
@@ -170,8 +173,6 @@ class CopyRelay : public Relay {
   }
 
   Socket udp_, listener_;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
 };
 
 // The benchmark's side of a relay: a UDP sender and the TCP client.

@@ -23,17 +23,13 @@ uint16_t PortOf(const std::string& address) {
 // Python's liblo, a TUIO encoder that is not the bridge's, sends cursors that appear, move and
 // go.
 TEST(TuioBridgeCli, CursorsAppearMoveAndGoFromAnotherEncoder) {
-  BridgeProcess bridge;
-  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0"}));
-  HostReader host;
-  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
-  TuioSender sync;
-  ASSERT_TRUE(sync.OpenUdp(bridge.mappings()[0].inputPort));
-  ASSERT_TRUE(Synchronize(&sync, {&host}));
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0"}));
+  HostReader& host = s.host;
 
   ProgramResult sent = RunProgram(
       ZAMU_SYSTEM_PYTHON3,
-      {ZAMU_TUIO_SENDER_SCRIPT, std::to_string(bridge.mappings()[0].inputPort)}, kPatience);
+      {ZAMU_TUIO_SENDER_SCRIPT, std::to_string(s.bridge.mappings()[0].inputPort)}, kPatience);
   ASSERT_TRUE(sent.exited && sent.exitCode == 0) << sent.err;
 
   std::vector<HostBlob> f;
@@ -139,13 +135,9 @@ TEST(TuioBridgeCli, ManyClientsOnOneSource) {
 }
 
 TEST(TuioBridgeCli, FrameSequenceRules) {
-  BridgeProcess bridge;
-  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0"}));
-  HostReader host;
-  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
-  TuioSender sender;
-  ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
-  ASSERT_TRUE(Synchronize(&sender, {&host}));
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0"}));
+  auto& [bridge, host, sender] = s;
   // fseq, then the cursor id that bundle carries; the ids of late bundles never arrive.
   const std::vector<std::pair<int32_t, int>> bundles = {{300, 1}, {299, 2}, {200, 3}, {-1, 4},
                                                         {150, 5}, {151, 6}, {120, 7}};
@@ -160,13 +152,9 @@ TEST(TuioBridgeCli, FrameSequenceRules) {
 }
 
 TEST(TuioBridgeCli, ASilentSourceGetsOneEmptyFrame) {
-  BridgeProcess bridge;
-  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0", "--timeout", "0.2"}));
-  HostReader host;
-  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
-  TuioSender sender;
-  ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
-  ASSERT_TRUE(Synchronize(&sender, {&host}));
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0", "--timeout", "0.2"}));
+  auto& [bridge, host, sender] = s;
   ASSERT_TRUE(sender.Send(CursorBundle(7, {{5, 0.5f, 0.5f}, {6, 0.6f, 0.6f}})));
   std::vector<HostBlob> f;
   ASSERT_TRUE(host.NextFrame(&f));
@@ -180,13 +168,9 @@ TEST(TuioBridgeCli, ASilentSourceGetsOneEmptyFrame) {
 }
 
 TEST(TuioBridgeCli, BadPacketsNeverReachAClient) {
-  BridgeProcess bridge;
-  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0", "-v"}));
-  HostReader host;
-  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
-  TuioSender sender;
-  ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
-  ASSERT_TRUE(Synchronize(&sender, {&host}));
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0", "-v"}));
+  auto& [bridge, host, sender] = s;
 
   const std::string good = CursorBundle(10, {{1, 0.5f, 0.5f}});
   const std::vector<std::string> bad = {
@@ -211,13 +195,9 @@ TEST(TuioBridgeCli, BadPacketsNeverReachAClient) {
 }
 
 TEST(TuioBridgeCli, TuioOverTcp) {
-  BridgeProcess bridge;
-  ASSERT_TRUE(bridge.Start({"--listen", "tcp:0", "--port", "0", "-v"}));
-  HostReader host;
-  ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
-  TuioSender sender;
-  ASSERT_TRUE(sender.OpenTcp(bridge.mappings()[0].inputPort));
-  ASSERT_TRUE(Synchronize(&sender, {&host}));
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "tcp:0", "-v"}));
+  auto& [bridge, host, sender] = s;
 
   // Two packets in one write, and one split inside its length and its body.
   std::string two;

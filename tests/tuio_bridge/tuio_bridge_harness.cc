@@ -187,6 +187,18 @@ bool TuioSender::ClosedByPeer(std::chrono::milliseconds timeout) {
   return ::testing::AssertionFailure() << "the readers never saw a marker frame";
 }
 
+::testing::AssertionResult OneSource::Start(std::vector<std::string> args) {
+  args.insert(args.end(), {"--port", "0"});
+  auto started = bridge.Start(args);
+  if (!started) return started;
+  const Mapping& m = bridge.mappings()[0];
+  if (auto connected = host.Start(m.frames); !connected) return connected;
+  if (!(m.transport == "tcp" ? sender.OpenTcp(m.inputPort) : sender.OpenUdp(m.inputPort))) {
+    return ::testing::AssertionFailure() << "no sender socket";
+  }
+  return Synchronize(&sender, {&host});
+}
+
 std::string LengthPrefixed(const std::string& packet) {
   uint32_t length = htonl(static_cast<uint32_t>(packet.size()));
   return std::string(reinterpret_cast<const char*>(&length), 4) + packet;

@@ -92,6 +92,16 @@ class TuioSender {
 ::testing::AssertionResult Synchronize(TuioSender* sender, const std::vector<HostReader*>& readers,
                                        const std::string& source = "");
 
+// The usual set-up: a bridge with one listen port, zamu-host on its source and a sender, in
+// step with each other.
+struct OneSource {
+  BridgeProcess bridge;
+  HostReader host;
+  TuioSender sender;
+  // `args` after "tuio"; --port 0 is added. A TCP sender when the listen port is tcp:.
+  ::testing::AssertionResult Start(std::vector<std::string> args);
+};
+
 // A packet as TUIO over TCP sends it: its 4-byte big-endian length first.
 std::string LengthPrefixed(const std::string& packet);
 
