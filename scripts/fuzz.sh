@@ -4,10 +4,10 @@
 #
 #   scripts/fuzz.sh [--seconds N] [TARGET...]     (default: 60 seconds, every target)
 #
-# Targets: tracker_stream, tracker_delivery, frame_cutter, encoding_converter, console. Seeds
-# come from tests/fuzz/corpus/TARGET (frame_cutter shares tracker_stream's; never written to);
-# inputs found along the way go to build-fuzz/fuzz-corpus/TARGET, crashing inputs to
-# build-fuzz/fuzz-artifacts/. Exits non-zero when any target crashed or did not run.
+# Targets: tracker_stream, tracker_delivery, frame_cutter, encoding_converter, console,
+# tuio_packet. Seeds come from tests/fuzz/corpus/TARGET (frame_cutter shares tracker_stream's;
+# never written to); inputs found along the way go to build-fuzz/fuzz-corpus/TARGET, crashing
+# inputs to build-fuzz/fuzz-artifacts/. Exits non-zero when any target crashed or did not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 scripts/install-deps.sh build test fuzz
-all_targets=(tracker_stream tracker_delivery frame_cutter encoding_converter console)
+all_targets=(tracker_stream tracker_delivery frame_cutter encoding_converter console tuio_packet)
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
 build=build-fuzz
@@ -38,6 +38,7 @@ target_flags() {
     tracker_delivery) echo "-max_len=16384 -dict=tests/fuzz/tracker_delivery.dict" ;;
     encoding_converter) echo "-max_len=2048 -dict=tests/fuzz/encoding_converter.dict" ;;
     console) echo "-max_len=1024 -dict=tests/fuzz/console.dict" ;;
+    tuio_packet) echo "-max_len=8192 -dict=tests/fuzz/tuio_packet.dict" ;;
   esac
 }
 
