@@ -91,6 +91,45 @@ TEST(TuioBridgeCli, SeveralSourcesEachOnAPortOfItsOwn) {
   EXPECT_EQ(IdsOf(f), Ids{12});  // the named source's frames went elsewhere
 }
 
+TEST(TuioBridgeCli, AListenPortTakesSixteenSourceNamesAtMost) {
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0", "-v"}));
+  TuioSender sender;
+  ASSERT_TRUE(sender.OpenUdp(bridge.mappings()[0].inputPort));
+  for (int i = 1; i <= 17; ++i) {
+    ASSERT_TRUE(sender.Send(CursorBundle(1, {{i, 0.5f, 0.5f}}, "s" + std::to_string(i))));
+  }
+  // The first name takes the port's own frame port; each further one prints a line.
+  for (int i = 2; i <= 16; ++i) {
+    Mapping m;
+    ASSERT_TRUE(bridge.NextMapping(&m));
+    EXPECT_EQ(m.source, "s" + std::to_string(i));
+  }
+  const std::string err = bridge.Stop();
+  EXPECT_NE(err.find("16 packets, 16 frames, 0 late, 1 bad (too many sources on one port)"),
+            std::string::npos)
+      << err;
+}
+
+TEST(TuioBridgeCli, MoreThan255CursorsKeepTheLowestIdsWithOneWarning) {
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0"}));
+  std::vector<Cursor> cursors;
+  for (int32_t id = 300; id >= 1; --id) cursors.push_back({id, 0.5f, 0.5f});
+  for (int32_t fseq : {1, 2}) ASSERT_TRUE(s.sender.Send(CursorBundle(fseq, cursors)));
+  Ids expected;
+  for (int id = 255; id >= 1; --id) expected.push_back(id);
+  for (int i = 0; i < 2; ++i) {
+    std::vector<HostBlob> f;
+    ASSERT_TRUE(s.host.NextFrame(&f));
+    EXPECT_EQ(IdsOf(f), expected);
+  }
+  const std::string err = s.bridge.Stop();
+  const std::string warning = "warning: more than 255 entities alive";
+  ASSERT_NE(err.find(warning), std::string::npos) << err;
+  EXPECT_EQ(err.find(warning, err.find(warning) + 1), std::string::npos) << err;
+}
+
 TEST(TuioBridgeCli, MappingFollowsTheFirstPort) {
   // Fixed ports: the first listen port's source on P, the next on P + 1.
   BridgeProcess bridge;
