@@ -1,6 +1,10 @@
 // `zamu-tracker tuio` through its command line: TUIO bundles in, and what the module delivers to
 // zamu-host out.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -15,10 +19,6 @@ namespace {
 
 using S = std::string;
 using Ids = std::vector<int>;
-
-uint16_t PortOf(const std::string& address) {
-  return static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
 
 // Python's liblo, a TUIO encoder that is not the bridge's, sends cursors that appear, move and
 // go.
@@ -130,19 +130,47 @@ TEST(TuioBridgeCli, MoreThan255CursorsKeepTheLowestIdsWithOneWarning) {
   EXPECT_EQ(err.find(warning, err.find(warning) + 1), std::string::npos) << err;
 }
 
+// Two consecutive ports that were free a moment ago.
+uint16_t FreePortPair() {
+  for (;;) {
+    int a = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int b = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    uint16_t port = 0;
+    if (::bind(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(a, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port = ntohs(addr.sin_port);
+      addr.sin_port = htons(static_cast<uint16_t>(port + 1));
+      if (port == 65535 || ::bind(b, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        port = 0;
+      }
+    }
+    ::close(a);
+    ::close(b);
+    if (port != 0) return port;
+  }
+}
+
 TEST(TuioBridgeCli, MappingFollowsTheFirstPort) {
-  // Fixed ports: the first listen port's source on P, the next on P + 1.
-  BridgeProcess bridge;
-  ASSERT_TRUE(bridge.Start({"--listen", "0", "--listen", "tcp:0", "--port", "0"}, 2));
-  EXPECT_EQ(bridge.mappings()[0].transport, "udp");
-  EXPECT_EQ(bridge.mappings()[1].transport, "tcp");
-  uint16_t p = PortOf(bridge.mappings()[0].frames);
-  bridge.Stop();
-  // Ports just freed by the run before are the likeliest to be free now.
-  BridgeProcess fixed;
-  ASSERT_TRUE(fixed.Start({"--listen", "0", "--listen", "0", "--port", std::to_string(p)}, 2));
-  EXPECT_EQ(fixed.mappings()[0].frames, "127.0.0.1:" + std::to_string(p));
-  EXPECT_EQ(fixed.mappings()[1].frames, "127.0.0.1:" + std::to_string(p + 1));
+  // The first listen port's source on P, the next one's on P + 1. Another program may take one
+  // of a free pair before the bridge does, so a few pairs are tried.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const uint16_t p = FreePortPair();
+    BridgeProcess bridge;
+    if (!bridge.Start({"--listen", "0", "--listen", "tcp:0", "--port", std::to_string(p)}, 2)) {
+      ASSERT_TRUE(bridge.RefusedAPortInUse());
+      continue;
+    }
+    EXPECT_EQ(bridge.mappings()[0].transport, "udp");
+    EXPECT_EQ(bridge.mappings()[1].transport, "tcp");
+    EXPECT_EQ(bridge.mappings()[0].frames, "127.0.0.1:" + std::to_string(p));
+    EXPECT_EQ(bridge.mappings()[1].frames, "127.0.0.1:" + std::to_string(p + 1));
+    return;
+  }
+  FAIL() << "every pair of ports was taken";
 }
 
 TEST(TuioBridgeCli, ManyClientsOnOneSource) {

@@ -71,6 +71,17 @@ BridgeProcess::~BridgeProcess() {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult BridgeProcess::RefusedAPortInUse() {
+  running_ = false;
+  int status = 0;
+  if (!child_.WaitExit(kPatience, &status)) return ::testing::AssertionFailure() << "still running";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
+      child_.err().find("Address already in use") != std::string::npos) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "wait status " << status << ": " << child_.err();
+}
+
 std::string BridgeProcess::Stop() {
   running_ = false;
   int status = 0;

@@ -39,6 +39,9 @@ class BridgeProcess {
   ::testing::AssertionResult Start(const std::vector<std::string>& args, size_t inputs = 1);
   // The next mapping line, for a source found later.
   ::testing::AssertionResult NextMapping(Mapping* mapping);
+  // After a Start that failed: whether the bridge ended, with status 1, because a port was in
+  // use.
+  ::testing::AssertionResult RefusedAPortInUse();
   // Stops it with SIGTERM and answers its stderr (with -v, the totals).
   std::string Stop();
 
