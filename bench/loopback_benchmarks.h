@@ -19,6 +19,9 @@ void RunRealisticLoad(const std::string& xtraPath, double seconds);
 void RunLatency(const std::string& xtraPath, double seconds);
 // Disposing an object with 100 connections streaming.
 void RunTeardown(const std::string& xtraPath, int repetitions);
+// A tracker flooding 255-blob frames while the host idles at 1000/s: the process's peak growth
+// against the queue's byte cap, and the frames queued when the cap closed the connection.
+void RunFlood(const std::string& xtraPath);
 
 }  // namespace bench
 }  // namespace zamu

@@ -1,7 +1,8 @@
 // zamu_bench_loopback: the end-to-end figures over loopback (receive throughput, cost at a
-// realistic load, latency, teardown), each beside its baseline. Prints the table rows on stdout.
+// realistic load, latency, teardown, a flooding tracker), each beside its baseline. Prints the
+// table rows on stdout.
 //
-//   zamu_bench_loopback [--quick] [--only receive|load|latency|teardown]
+//   zamu_bench_loopback [--quick] [--only receive|load|latency|teardown|flood]
 //     --quick: short windows, for a smoke run; --only: that group alone
 #include <ace/Init_ACE.h>
 #include <signal.h>
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only receive|load|latency|teardown]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only receive|load|latency|teardown|flood]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
   if (runs("load")) RunRealisticLoad(ZAMU_XTRA_PATH, quick ? 1 : 10);
   if (runs("latency")) RunLatency(ZAMU_XTRA_PATH, quick ? 1 : 8);
   if (runs("teardown")) RunTeardown(ZAMU_XTRA_PATH, quick ? 1 : 5);
+  if (runs("flood")) RunFlood(ZAMU_XTRA_PATH);
   ACE::fini();
   return 0;
 }
