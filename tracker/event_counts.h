@@ -10,7 +10,9 @@ namespace zamu {
 // Records allocated and not yet freed.
 long LiveEventRecords() noexcept;
 
-// Records of kind cmd (0 to 3) allocated since the process started; 0 for any other cmd.
+// Records of kind cmd (0 to 3) allocated since the process started; 0 for any other cmd. A
+// record made ahead of its use (a connection's closing record) counts under the kind it is made
+// with until RetagShortEvent gives it its final one.
 long EventRecordsMade(int32_t cmd) noexcept;
 
 }  // namespace zamu
