@@ -28,8 +28,7 @@ const ACE_INET_Addr& AnyLocalAddress() {
 
 // The private reactor's implementation. Without one the connector cannot exist; the object that
 // would own it reports that as out of memory.
-ACE_Reactor_Impl* RequireReactorImplementation() {
-  ACE_Reactor_Impl* implementation = NewReactorImplementation();
+ACE_Reactor_Impl* Required(ACE_Reactor_Impl* implementation) {
   if (implementation == nullptr) throw std::bad_alloc();
   return implementation;
 }
@@ -37,11 +36,15 @@ ACE_Reactor_Impl* RequireReactorImplementation() {
 }  // namespace
 
 CCRConnector::CCRConnector(size_t queueByteCap)
+    : CCRConnector(std::unique_ptr<ACE_Reactor_Impl>(NewReactorImplementation()), queueByteCap) {}
+
+CCRConnector::CCRConnector(std::unique_ptr<ACE_Reactor_Impl> reactorImplementation,
+                           size_t queueByteCap)
     : ACE_Connector<CCRClientHandler, ACE_SOCK_Connector>(&privateReactor_, 0),
       cidCounter_(0),
       registry_(ACE_DEFAULT_MAP_SIZE, nullptr),
       events_(queueByteCap),
-      privateReactor_(RequireReactorImplementation(), true),
+      privateReactor_(Required(reactorImplementation.release()), true),
       threadManager_(0, 1, 1, 25000),
       quitHandler_(&privateReactor_) {}
 

@@ -13,6 +13,7 @@
 #include <ace/Thread_Mutex.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "tracker/ccr_client_handler.h"
 #include "tracker/connection_registry.h"
@@ -28,6 +29,9 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
   // nothing is left behind then. Frames may hold up to `queueByteCap` bytes queued (counted as
   // EventQueue counts them); the frame that would pass it closes its connection.
   explicit CCRConnector(size_t queueByteCap = EventQueue::kDefaultByteCap);
+  // The same on a reactor implementation of the caller's choosing, owned from here on (the
+  // benchmarks compare reactors with it); throws std::bad_alloc when it is null.
+  CCRConnector(std::unique_ptr<ACE_Reactor_Impl> reactorImplementation, size_t queueByteCap);
   // Ends the network thread, closes every open connection without a CMD 2 and frees every
   // queued record. Host thread only.
   ~CCRConnector() override;
