@@ -17,7 +17,7 @@ esac
 scripts/install-deps.sh build bench
 cmake --preset release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j"${BENCH_JOBS:-$(nproc)}" \
-  --target zamu_bench_pieces zamu_bench_loopback zamu_bench_view >/dev/null
+  --target zamu_bench_pieces zamu_bench_loopback zamu_bench_view zamu_bench_scale >/dev/null
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
@@ -27,6 +27,8 @@ echo "== end to end over loopback" >&2
 build-release/bench/zamu_bench_loopback >>"$rows"
 echo "== the live page's cost to delivery" >&2
 build-release/bench/zamu_bench_view >>"$rows"
+echo "== growth beside the select reactor, and at scale" >&2
+build-release/bench/zamu_bench_scale >>"$rows"
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo

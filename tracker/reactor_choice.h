@@ -11,7 +11,7 @@ namespace zamu {
 
 // A new, opened reactor implementation for the caller to own, or null when the process has no
 // descriptor or memory left for one. Linux: epoll (no descriptor limit of its own, one
-// 16-byte slot per descriptor the process may open). Windows: select over socket handles.
+// 24-byte slot per descriptor the process may open). Windows: select over socket handles.
 ACE_Reactor_Impl* NewReactorImplementation();
 
 }  // namespace zamu
