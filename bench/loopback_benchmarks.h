@@ -22,6 +22,9 @@ void RunTeardown(const std::string& xtraPath, int repetitions);
 // A tracker flooding 255-blob frames while the host idles at 1000/s: the process's peak growth
 // against the queue's byte cap, and the frames queued when the cap closed the connection.
 void RunFlood(const std::string& xtraPath);
+// The zamu-host program streaming for `seconds`: its resident memory at the end beside the
+// same once warm, and the growth per hour between them.
+void RunLongRun(const std::string& hostPath, const std::string& xtraPath, double seconds);
 
 }  // namespace bench
 }  // namespace zamu

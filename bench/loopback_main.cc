@@ -1,8 +1,8 @@
 // zamu_bench_loopback: the end-to-end figures over loopback (receive throughput, cost at a
-// realistic load, latency, teardown, a flooding tracker), each beside its baseline. Prints the
-// table rows on stdout.
+// realistic load, latency, teardown, a flooding tracker, zamu-host's memory over a long run),
+// each beside its baseline. Prints the table rows on stdout.
 //
-//   zamu_bench_loopback [--quick] [--only receive|load|latency|teardown|flood]
+//   zamu_bench_loopback [--quick] [--only receive|load|latency|teardown|flood|longrun]
 //     --quick: short windows, for a smoke run; --only: that group alone
 #include <ace/Init_ACE.h>
 #include <signal.h>
@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only receive|load|latency|teardown|flood]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--quick] [--only receive|load|latency|teardown|flood|longrun]\n",
                    argv[0]);
       return 2;
     }
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   if (runs("latency")) RunLatency(ZAMU_XTRA_PATH, quick ? 1 : 8);
   if (runs("teardown")) RunTeardown(ZAMU_XTRA_PATH, quick ? 1 : 5);
   if (runs("flood")) RunFlood(ZAMU_XTRA_PATH);
+  if (runs("longrun")) RunLongRun(ZAMU_HOST_PATH, ZAMU_XTRA_PATH, quick ? 5 : 60);
   ACE::fini();
   return 0;
 }

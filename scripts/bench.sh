@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark in a Release build (build-release) and prints one table: each figure of
 # the module beside its baseline from the same run, their ratio (module / baseline) and the unit.
-# Takes about three minutes; run it on an otherwise idle machine. BENCH_JOBS sets the build's
+# Takes about four minutes; run it on an otherwise idle machine. BENCH_JOBS sets the build's
 # parallelism (default: every core).
 #
 #   scripts/bench.sh            (no arguments; --help prints this)

@@ -33,7 +33,7 @@ struct StreamPlan {
 };
 
 // Far past what one readiness takes (8 receives of 8 KiB), small enough to stay fast.
-inline constexpr size_t kMaxStreamBytes = 192 * 1024;
+inline constexpr size_t kMaxStreamBytes = 80 * 1024;
 
 StreamPlan DecodeStreamPlan(const uint8_t* data, size_t size);
 
