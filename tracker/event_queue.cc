@@ -67,7 +67,10 @@ void EventQueue::PushReserved(TrackerEvent* record) {
 }
 
 void EventQueue::Append(TrackerEvent* record) {
-  ring_.PushBack(record);
+  if (!ring_.PushBack(record)) {
+    FreeEvent(record);  // only if the room promised was not there after all
+    return;
+  }
   queuedBytes_ += CountedBytes(*record);
 }
 

@@ -1,7 +1,10 @@
 #include "tracker/event_ring.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
+
+#include "tracker/record_allocation_seam.h"
 
 namespace zamu {
 
@@ -33,7 +36,19 @@ TrackerEvent* EventRing::PopFront() noexcept {
   return record;
 }
 
+namespace {
+
+std::atomic<QueueGrowthFilter> growthFilter{nullptr};
+
+}  // namespace
+
+void SetQueueGrowthFilter(QueueGrowthFilter filter) noexcept {
+  growthFilter.store(filter, std::memory_order_relaxed);
+}
+
 bool EventRing::Reallocate(size_t newCapacity) noexcept {
+  const QueueGrowthFilter filter = growthFilter.load(std::memory_order_relaxed);
+  if (filter != nullptr && !filter(newCapacity)) return false;
   auto** fresh = new (std::nothrow) TrackerEvent*[newCapacity];
   if (fresh == nullptr) return false;
   // Unwrap so the oldest record lands at index 0.

@@ -60,7 +60,10 @@ class RecordMemoryTest : public ::testing::Test {
     lastRefused = last;
     SetRecordAllocationFilter(&ScriptedAllocation);
   }
-  static void Allow() { SetRecordAllocationFilter(nullptr); }
+  static void Allow() {
+    SetRecordAllocationFilter(nullptr);
+    SetQueueGrowthFilter(nullptr);
+  }
 
   bool WaitForClose(std::vector<Event>* events) {
     *events = WaitForEvents(*connector_, [](const Event& e) { return e.cmd == kCmdClosed; });
@@ -120,6 +123,25 @@ TEST_F(RecordMemoryTest, ConnectionOutOfMemoryStillReportsItsClose) {
   events.insert(events.end(), rest.begin(), rest.end());
   EXPECT_EQ(expected, events);
   EXPECT_TRUE(WaitUntil([&] { return connector_->ConnectionCount() == 0; }));
+}
+
+bool NoGrowth(size_t) { return false; }
+
+// The queue's array can grow no more: frames are refused, new attempts too, but a connection's
+// close still has the slot set aside for it.
+TEST_F(RecordMemoryTest, QueueThatCannotGrowStillTakesTheClose) {
+  ASSERT_EQ(0, connector_->OpenConnection(Loopback(server_.port())));
+  ASSERT_TRUE(server_.WaitForConnections(1, kDeadline));
+  SetQueueGrowthFilter(&NoGrowth);
+  std::vector<Event> expected = {Opened(1)};
+  while (connector_->PushEvent(NewShortEvent(100, kCmdOpened))) expected.push_back(Opened(100));
+  EXPECT_EQ(-1, connector_->OpenConnection(Loopback(server_.port())));
+
+  ASSERT_NE(-1, connector_->StartNetworkThread());
+  ASSERT_TRUE(server_.Send(0, EncodeFrame(Samples(2, 1))));
+  ASSERT_TRUE(WaitUntil([&] { return connector_->ConnectionCount() == 0; }));
+  expected.push_back(Closed(1));
+  EXPECT_EQ(expected, PopAll(*connector_));
 }
 
 // A frame that would take the queued bytes past the cap closes its connection; the frames
