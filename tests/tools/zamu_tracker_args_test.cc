@@ -99,7 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"replay", "a.rec", "--speed", "1e-300"}, "not '1e-300'"},
         BadArgs{{"serve", "--seconds", "1e300"},
                 "--seconds needs a number above 0 up to 1000000000"},
-        BadArgs{{"replay", "a.rec", "--blobs", "3"}, "unknown option --blobs"}),
+        BadArgs{{"replay", "a.rec", "--blobs", "3"}, "unknown option --blobs"},
+        BadArgs{{"check"}, "check needs one HOST:PORT"},
+        BadArgs{{"check", "127.0.0.1"}, "check needs an address HOST:PORT"},
+        BadArgs{{"check", "127.0.0.1:7000", "--seconds", "0"}, "--seconds needs a number above 0"},
+        BadArgs{{"check", "127.0.0.1:7000", "--frames", "0"}, "--frames"},
+        BadArgs{{"check", "127.0.0.1:7000", "-v"}, "unknown option -v"},
+        BadArgs{{"dump"}, "dump needs one FILE"},
+        BadArgs{{"dump", "a.rec", "-"}, "dump needs one FILE"},
+        BadArgs{{"dump", "a.rec", "--seconds", "1"}, "unknown option --seconds"}),
     [](const auto& info) {
       std::string name = std::to_string(info.index);
       for (const std::string& arg : info.param.args) {
