@@ -17,6 +17,8 @@ void RegisterCutBenchmarks(std::vector<PairedFigure>* figures);
 void RegisterFramingBenchmarks(std::vector<PairedFigure>* figures);
 // The connector's event queue, against a locked std::deque; memory per queued record.
 void RegisterQueueBenchmarks(std::vector<PairedFigure>* figures);
+// The report of zamu-tracker check and dump, against the module's handler on the same stream.
+void RegisterStreamCheckBenchmarks(std::vector<PairedFigure>* figures);
 // OnNotification through the stand-in, against the direct delivery.
 void RegisterDeliveryBenchmarks(std::vector<PairedFigure>* figures, const std::string& xtraPath);
 

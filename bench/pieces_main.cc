@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   RegisterCutBenchmarks(&figures);
   RegisterFramingBenchmarks(&figures);
   RegisterQueueBenchmarks(&figures);
+  RegisterStreamCheckBenchmarks(&figures);
   RegisterDeliveryBenchmarks(&figures, ZAMU_XTRA_PATH);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

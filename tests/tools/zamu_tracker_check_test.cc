@@ -151,6 +151,17 @@ TEST(ZamuTrackerDump, ReportsARecordingWithItsArrivalTimes) {
             "verdict: fault: frame 3 at byte 112: the connection closed mid-frame\n");
 }
 
+TEST(ZamuTrackerDump, ADamagedRecordingIsReportedAsFarAsItGoes) {
+  TempFile file("damaged.rec");
+  std::string bytes = RecordingBytes({{0, kFrame}, {1000, kFrame}});
+  WriteFile(file.path(), bytes.substr(0, bytes.size() - 10));  // the last record cut short
+  ProgramResult r = RunProgram(kZamuTracker, {"dump", file.path()}, kPatience);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.out, "frame 1 at byte 0: good, 2 blobs\n")) << r.out;
+  EXPECT_TRUE(Has(r.err, ": record 2 is cut off")) << r.err;
+}
+
 TEST(ZamuTrackerDump, RawBytesFromStandardInput) {
   TempFile file("capture.bin");
   WriteFile(file.path(), kFrame + kFrame + kFrame);

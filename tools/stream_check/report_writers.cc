@@ -1,11 +1,29 @@
 #include "tools/stream_check/report_writers.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace zamu {
 namespace {
 
-void AppendNumber(std::string* out, uint64_t n) { *out += std::to_string(n); }
+void AppendNumber(std::string* out, uint64_t n) {
+  char text[24];
+  *out += std::string_view(
+      text, static_cast<size_t>(std::to_chars(text, text + sizeof text, n).ptr - text));
+}
+
+// Seconds to the microsecond, "1.000250", without the cost of printf.
+void AppendSeconds(std::string* out, double seconds) {
+  const uint64_t micros = seconds > 0 ? static_cast<uint64_t>(std::llround(seconds * 1e6)) : 0;
+  AppendNumber(out, micros / 1000000);
+  char fraction[8] = {'.', '0', '0', '0', '0', '0', '0', '\0'};
+  uint64_t rest = micros % 1000000;
+  for (int i = 6; i >= 1; --i, rest /= 10) fraction[i] = static_cast<char>('0' + rest % 10);
+  *out += fraction;
+}
 
 void AppendDouble(std::string* out, const char* format, double value) {
   char text[48];
@@ -190,7 +208,10 @@ void AppendFrameJson(std::string* out, const FrameReport& r) {
   if (r.verdict == Verdict::kCountMismatch) {
     *out += ",\"sampleBytes\":" + std::to_string(r.sampleBytes);
   }
-  if (r.seconds) AppendDouble(out, ",\"time\":%.6f", *r.seconds);
+  if (r.seconds) {
+    *out += ",\"time\":";
+    AppendSeconds(out, *r.seconds);
+  }
   if (r.verdict != Verdict::kGood) {
     *out += ",\"text\":";
     AppendJsonString(out, r.text);
@@ -224,13 +245,54 @@ void AppendFrameJson(std::string* out, const FrameReport& r) {
   *out += '}';
 }
 
+// The line of a good frame without warnings, the bulk of every report, written in one piece.
+void AppendGoodFrameJson(std::string* out, const FrameReport& r) {
+  char line[192];  // the literals and five numbers of at most 20 digits each
+  char* p = line;
+  auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  // A 64-bit number has at most 20 digits, so the conversion always fits.
+  auto number = [&p](uint64_t n) { p = std::to_chars(p, p + 20, n).ptr; };
+  put("{\"frame\":");
+  number(r.frame);
+  put(",\"offset\":");
+  number(r.offset);
+  put(",\"bytes\":");
+  number(r.bytes);
+  put(",\"verdict\":\"good\",\"count\":");
+  number(static_cast<uint64_t>(r.count) & 0xFF);
+  if (r.seconds) {
+    const uint64_t micros = *r.seconds > 0 ? static_cast<uint64_t>(*r.seconds * 1e6 + 0.5) : 0;
+    put(",\"time\":");
+    number(micros / 1000000);
+    uint64_t rest = micros % 1000000;
+    *p = '.';
+    for (int i = 6; i >= 1; --i, rest /= 10) p[i] = static_cast<char>('0' + rest % 10);
+    p += 7;
+  }
+  put("}\n");
+  out->append(line, static_cast<size_t>(p - line));
+}
+
+constexpr size_t kPendingBytes = 64 * 1024;
+
 }  // namespace
 
 void JsonReportWriter::Frame(const FrameReport& report) {
-  line_.clear();
-  AppendFrameJson(&line_, report);
-  line_ += '\n';
-  out_ << line_;
+  if (report.verdict == Verdict::kGood && report.warnings.empty()) {
+    AppendGoodFrameJson(&pending_, report);
+  } else {
+    AppendFrameJson(&pending_, report);
+    pending_ += '\n';
+  }
+  if (pending_.size() >= kPendingBytes) Flush();
+}
+
+void JsonReportWriter::Flush() {
+  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  pending_.clear();
 }
 
 void JsonReportWriter::Finish(const StreamSummary& s) {
@@ -266,6 +328,7 @@ void JsonReportWriter::Finish(const StreamSummary& s) {
   t += "},\"verdict\":\"";
   t += VerdictWord(s);
   t += "\",\"exit\":" + std::to_string(ExitStatusOf(s)) + "}\n";
+  Flush();
   out_ << t;
   out_.flush();
 }

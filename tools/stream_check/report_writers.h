@@ -53,10 +53,11 @@ class JsonReportWriter : public ReportSink {
 
   void Frame(const FrameReport& report) override;
   void Finish(const StreamSummary& summary) override;
+  void Flush() override;
 
  private:
   std::ostream& out_;
-  std::string line_;
+  std::string pending_;  // lines not yet written
 };
 
 // The verdict line's words: "no fault" or "fault".

@@ -28,12 +28,6 @@ std::string SampleFieldsSpanned(int firstByte, int length) {
   return names;
 }
 
-BlobSample ReadSample(const uint8_t* bytes) {
-  BlobSample sample;
-  std::memcpy(&sample, bytes, sizeof sample);  // the wire and this machine are little-endian
-  return sample;
-}
-
 std::string HexBytes(const uint8_t* bytes, size_t size) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text;

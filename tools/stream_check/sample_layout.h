@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "tracker/end_marker_search.h"
@@ -23,8 +24,12 @@ const char* SampleFieldAt(int byteInSample);
 // The fields of one sample touched by `length` bytes from `firstByte`: "x" or "x, y".
 std::string SampleFieldsSpanned(int firstByte, int length);
 
-// The sample at `bytes` (24 bytes, little-endian).
-BlobSample ReadSample(const uint8_t* bytes);
+// The sample at `bytes` (24 bytes, little-endian, as this machine is).
+inline BlobSample ReadSample(const uint8_t* bytes) {
+  BlobSample sample;
+  std::memcpy(&sample, bytes, sizeof sample);
+  return sample;
+}
 
 // "43 43 56 00": bytes as two-digit hex, space separated.
 std::string HexBytes(const uint8_t* bytes, size_t size);

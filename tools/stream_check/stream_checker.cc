@@ -1,5 +1,7 @@
 #include "tools/stream_check/stream_checker.h"
 
+#include <vector>
+
 #include "tools/stream_check/fault_diagnosis.h"
 #include "tools/stream_check/sample_checks.h"
 #include "tools/stream_check/sample_layout.h"
@@ -10,9 +12,17 @@ namespace {
 // Runs handed to the cutter at once; its sizes are 32-bit.
 constexpr size_t kMaxRun = 1 << 20;
 
-std::string GoodText(int count) {
-  if (count == 0) return "good, no blobs";
-  return "good, " + std::to_string(count) + (count == 1 ? " blob" : " blobs");
+// "good, 5 blobs" for every count, made once: a frame's report then costs no allocation.
+const std::string& GoodText(int count) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (int n = 0; n <= 255; ++n) {
+      all.push_back(n == 0 ? "good, no blobs"
+                           : "good, " + std::to_string(n) + (n == 1 ? " blob" : " blobs"));
+    }
+    return all;
+  }();
+  return texts[static_cast<size_t>(count) & 0xFF];
 }
 
 const char kModuleCloses[] =
@@ -47,22 +57,28 @@ void StreamChecker::Feed(const uint8_t* data, size_t size, std::optional<double>
   CutSink sink{*this};
   while (size > 0 && !Done() && !Faulted()) {
     const size_t run = size < kMaxRun ? size : kMaxRun;
-    tail_.append(reinterpret_cast<const char*>(data), run);
+    const uint64_t runStart = fed_;
     fed_ += run;
     cutter_.Consume(data, static_cast<int32_t>(run), sink);
+    // Keep the bytes from the frame being cut on (from the faulty frame, after a fault): they
+    // explain a fault or a cut-off frame.
+    const uint64_t keepFrom = close_ ? static_cast<uint64_t>(close_->frameOffset) : frameStart_;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    if (keepFrom >= runStart) {
+      tail_.assign(bytes + (keepFrom - runStart), fed_ - keepFrom);
+    } else {
+      tail_.erase(0, keepFrom - tailOffset_);
+      tail_.append(bytes, run);
+    }
+    tailOffset_ = keepFrom;
     data += run;
     size -= run;
-    // Keep the bytes from the frame being cut (from the faulty frame, after a fault).
-    const uint64_t keepFrom = close_ ? static_cast<uint64_t>(close_->frameOffset) : frameStart_;
-    if (keepFrom > tailOffset_) {
-      tail_.erase(0, keepFrom - tailOffset_);
-      tailOffset_ = keepFrom;
-    }
   }
   if (Faulted() && size > 0) {
     tail_.append(reinterpret_cast<const char*>(data), size);
     fed_ += size;
   }
+  sink_->Flush();
 }
 
 bool StreamChecker::Done() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace zamu {
 
@@ -18,13 +19,17 @@ void StreamRate::Add(double seconds, uint64_t bytes) {
 
 void StreamRate::Fill(StreamSummary* summary) {
   if (gaps_.empty()) return;
-  std::sort(gaps_.begin(), gaps_.end());
-  // Nearest rank: the smallest gap that at least p of all gaps do not exceed.
+  // Nearest rank: the smallest gap that at least p of all gaps do not exceed. Selecting the
+  // two ranks is enough; a sort of every gap would cost more than the rest of the report.
   auto rank = [this](double p) {
     size_t k = static_cast<size_t>(std::ceil(p * static_cast<double>(gaps_.size())));
-    return gaps_[k == 0 ? 0 : k - 1];
+    auto at = gaps_.begin() + static_cast<std::ptrdiff_t>(k == 0 ? 0 : k - 1);
+    std::nth_element(gaps_.begin(), at, gaps_.end());
+    return *at;
   };
-  summary->gaps = GapFigures{rank(0.5), rank(0.99), gaps_.back()};
+  const double median = rank(0.5);
+  const double p99 = rank(0.99);
+  summary->gaps = GapFigures{median, p99, *std::max_element(gaps_.begin(), gaps_.end())};
   const double span = last_ - first_;
   if (span > 0) {
     summary->framesPerSecond = static_cast<double>(gaps_.size()) / span;

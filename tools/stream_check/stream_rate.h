@@ -16,7 +16,7 @@ class StreamRate {
   void Add(double seconds, uint64_t bytes);
 
   // Sets the summary's rate figures; left unset with fewer than two frames or no time between
-  // the first and the last. Sorts the gaps it holds.
+  // the first and the last. Reorders the gaps it holds.
   void Fill(StreamSummary* summary);
 
  private:

@@ -92,6 +92,8 @@ class ReportSink {
   virtual ~ReportSink() = default;
   virtual void Frame(const FrameReport& report) = 0;
   virtual void Finish(const StreamSummary& summary) = 0;
+  // The checker has taken a run of bytes: what the sink holds back should go out now.
+  virtual void Flush() {}
 };
 
 // The exit status for a finished stream: 0 no fault, 1 a fault closed the stream.

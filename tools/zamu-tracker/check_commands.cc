@@ -120,24 +120,27 @@ int RunDump(const DumpArgs& args, int stopFd) {
   std::unique_ptr<ReportSink> writer = MakeWriter(args.json);
   StreamChecker checker(writer.get(), args.frames);
   if (args.file != "-") {
-    std::vector<RecordedFrame> records;
+    RecordingReader reader;
     std::string error;
-    if (!ReadRecording(args.file, &records, &error)) {
+    if (!reader.Open(args.file, &error)) {
       if (error.find("is not a tracker recording") != std::string::npos) {
         error += " (for raw stream bytes: zamu-tracker dump - < " + args.file + ")";
       }
       return Fail(error);
     }
-    for (const RecordedFrame& record : records) {
-      if (checker.Done()) break;
+    RecordedFrame record;
+    while (!checker.Done() && reader.Next(&record, &error)) {
       checker.Feed(reinterpret_cast<const uint8_t*>(record.bytes.data()), record.bytes.size(),
                    static_cast<double>(record.atMicros) / 1e6);
     }
+    // A damaged file says so; what came before it is reported as far as it goes.
+    if (!error.empty()) std::fprintf(stderr, "zamu-tracker: %s\n", error.c_str());
     // A recording keeps a cut-off frame only when the tracker closed the connection on it.
     const bool limited = checker.Done() && !checker.Faulted();
-    return ExitStatusOf(
-        checker.Finish(limited ? StreamEnd::kStopped : StreamEnd::kPeerClosed,
-                       limited ? FramesChecked(args.frames) : "end of the recording"));
+    const int status =
+        ExitStatusOf(checker.Finish(limited ? StreamEnd::kStopped : StreamEnd::kPeerClosed,
+                                    limited ? FramesChecked(args.frames) : "end of the recording"));
+    return error.empty() ? status : 1;
   }
   // Raw bytes: their arrival times mean something only when they come live (a pipe, a socket).
   struct stat info;

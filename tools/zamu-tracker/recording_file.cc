@@ -25,10 +25,6 @@ uint64_t GetLe(const unsigned char* p, int bytes) {
   return v;
 }
 
-struct ReadCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 std::string FileError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
@@ -74,15 +70,16 @@ bool RecordingWriter::Close(std::string* error) {
   return true;
 }
 
-bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames,
-                   std::string* error) {
-  std::unique_ptr<std::FILE, ReadCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
+bool RecordingReader::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  records_ = 0;
+  file_.reset(std::fopen(path.c_str(), "rb"));
+  if (!file_) {
     *error = FileError("cannot open", path);
     return false;
   }
   unsigned char header[kHeaderSize];
-  if (std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize ||
+  if (std::fread(header, 1, kHeaderSize, file_.get()) != kHeaderSize ||
       std::memcmp(header, kMagic, sizeof kMagic) != 0) {
     *error = path + " is not a tracker recording";
     return false;
@@ -93,30 +90,42 @@ bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames,
              ", this program reads version " + std::to_string(kVersion);
     return false;
   }
-  frames->clear();
-  for (;;) {
-    unsigned char head[kRecordHeadSize];
-    size_t got = std::fread(head, 1, kRecordHeadSize, file.get());
-    if (got == 0 && !std::ferror(file.get())) return true;
-    RecordedFrame frame;
-    frame.atMicros = GetLe(head, 8);
-    uint64_t length = GetLe(head + 8, 4);
-    if (got != kRecordHeadSize || length > kMaxRecordLength) {
-      *error = path + ": damaged record " + std::to_string(frames->size() + 1);
-      return false;
-    }
-    if (frame.atMicros > kMaxArrivalMicros) {
-      *error = path + ": record " + std::to_string(frames->size() + 1) +
-               " arrives later than 1000000000 seconds after the connection";
-      return false;
-    }
-    frame.bytes.resize(length);
-    if (std::fread(&frame.bytes[0], 1, length, file.get()) != length) {
-      *error = path + ": record " + std::to_string(frames->size() + 1) + " is cut off";
-      return false;
-    }
-    frames->push_back(std::move(frame));
+  return true;
+}
+
+bool RecordingReader::Next(RecordedFrame* frame, std::string* error) {
+  error->clear();
+  unsigned char head[kRecordHeadSize];
+  size_t got = std::fread(head, 1, kRecordHeadSize, file_.get());
+  if (got == 0 && !std::ferror(file_.get())) return false;
+  const uint64_t length = GetLe(head + 8, 4);
+  if (got != kRecordHeadSize || length > kMaxRecordLength) {
+    *error = path_ + ": damaged record " + std::to_string(records_ + 1);
+    return false;
   }
+  frame->atMicros = GetLe(head, 8);
+  if (frame->atMicros > kMaxArrivalMicros) {
+    *error = path_ + ": record " + std::to_string(records_ + 1) +
+             " arrives later than 1000000000 seconds after the connection";
+    return false;
+  }
+  frame->bytes.resize(length);
+  if (std::fread(&frame->bytes[0], 1, length, file_.get()) != length) {
+    *error = path_ + ": record " + std::to_string(records_ + 1) + " is cut off";
+    return false;
+  }
+  ++records_;
+  return true;
+}
+
+bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames,
+                   std::string* error) {
+  RecordingReader reader;
+  if (!reader.Open(path, error)) return false;
+  frames->clear();
+  RecordedFrame frame;
+  while (reader.Next(&frame, error)) frames->push_back(frame);
+  return error->empty();
 }
 
 }  // namespace zamu

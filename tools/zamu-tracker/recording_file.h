@@ -32,6 +32,25 @@ class RecordingWriter {
   std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
+// Reads a recording record by record, for files too long to hold at once.
+class RecordingReader {
+ public:
+  // False, with the reason in *error, for a file that can't be read or isn't a recording of a
+  // known version.
+  bool Open(const std::string& path, std::string* error);
+  // The next record into *frame (its storage reused); false at the end of the file, with
+  // *error empty, or when the file ends inside a record, with the reason in *error.
+  bool Next(RecordedFrame* frame, std::string* error);
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::string path_;
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  uint64_t records_ = 0;
+};
+
 // Reads a whole recording; false, with the reason in *error, for a file that can't be read,
 // isn't a recording of a known version, or ends inside a record.
 bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames, std::string* error);
