@@ -4,7 +4,6 @@
 // frame cutter, making one heap record per frame with its samples copied and pushing it under
 // a lock (the records are freed untimed, as the module's events are).
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,19 +23,8 @@ namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
 
-// Both ends of a local stream with room for several chunks, so the untimed write never waits.
-struct SocketPair {
-  SocketPair() {
-    int fds[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
-    writer = Socket(fds[0]);
-    reader = Socket(fds[1]);
-    const int room = 4 * kChunkBytes;
-    setsockopt(writer.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-    setsockopt(reader.get(), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-  }
-  Socket writer, reader;
-};
+// Room for several chunks, so the untimed write never waits.
+constexpr int kPairRoom = 4 * kChunkBytes;
 
 void FreeQueued(CCRConnector& connector) {
   while (TrackerEvent* event = connector.PopEvent()) FreeEvent(event);
@@ -44,7 +32,7 @@ void FreeQueued(CCRConnector& connector) {
 
 void ModuleFraming(benchmark::State& state, int blobs) {
   const std::string chunk = FramesFitting(blobs, kChunkBytes);
-  SocketPair pair;
+  SocketPair pair(kPairRoom);
   CCRConnector connector;
   // Driven directly, never registered with a reactor: the test thread plays the reactor.
   auto* handler = new CCRClientHandler;
@@ -67,7 +55,7 @@ void ModuleFraming(benchmark::State& state, int blobs) {
 
 void BaselineFraming(benchmark::State& state, int blobs) {
   const std::string chunk = FramesFitting(blobs, kChunkBytes);
-  SocketPair pair;
+  SocketPair pair(kPairRoom);
   PlainFrameCutter cutter;
   std::mutex lock;
   std::vector<TrackerEvent*> records;

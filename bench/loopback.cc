@@ -83,6 +83,15 @@ Socket ConnectLoopback(uint16_t port) {
 
 std::string LoopbackAddress(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
+SocketPair::SocketPair(int room) {
+  int fds[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+  writer = Socket(fds[0]);
+  reader = Socket(fds[1]);
+  setsockopt(writer.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+  setsockopt(reader.get(), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+}
+
 bool SendAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);

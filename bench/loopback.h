@@ -38,6 +38,13 @@ Socket ConnectLoopback(uint16_t port);
 
 std::string LoopbackAddress(uint16_t port);  // "127.0.0.1:PORT"
 
+// Both ends of a local stream whose buffers hold `room` bytes each way, so that an untimed
+// write of up to that much never waits for the reader.
+struct SocketPair {
+  explicit SocketPair(int room);
+  Socket writer, reader;
+};
+
 // Writes all of `bytes` with blocking sends; false when the connection broke.
 bool SendAll(int fd, const char* bytes, size_t size);
 

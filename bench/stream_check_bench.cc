@@ -3,7 +3,6 @@
 // it with the tracker library's frame cutter and writes its report (text or JSON, the output
 // discarded); the module's handler cuts it in handle_input and queues one event per frame.
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -41,19 +40,6 @@ std::vector<std::string> StreamRuns(int blobs) {
   return runs;
 }
 
-struct Pair {
-  Pair() {
-    int fds[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
-    writer = Socket(fds[0]);
-    reader = Socket(fds[1]);
-    const int room = 4 * kRunBytes;
-    setsockopt(writer.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-    setsockopt(reader.get(), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-  }
-  Socket writer, reader;
-};
-
 // Output that costs nothing but the formatting before it.
 class Discard : public std::streambuf {
  protected:
@@ -63,7 +49,7 @@ class Discard : public std::streambuf {
 
 void CheckReport(benchmark::State& state, int blobs, bool json) {
   const std::vector<std::string> runs = StreamRuns(blobs);
-  Pair pair;
+  SocketPair pair(4 * kRunBytes);
   Discard discard;
   std::ostream out(&discard);
   std::vector<uint8_t> chunk(kRunBytes);
@@ -95,7 +81,7 @@ void CheckReport(benchmark::State& state, int blobs, bool json) {
 
 void ModuleReceive(benchmark::State& state, int blobs) {
   const std::vector<std::string> runs = StreamRuns(blobs);
-  Pair pair;
+  SocketPair pair(4 * kRunBytes);
   CCRConnector connector;
   // Driven directly, never registered with a reactor: the benchmark thread plays the reactor.
   auto* handler = new CCRClientHandler;
