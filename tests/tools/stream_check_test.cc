@@ -386,6 +386,19 @@ TEST(StreamCheckText, WarningsOfAKindAreShownTenTimesThenCounted) {
   EXPECT_NE(text.find("verdict: no fault, 15 warnings\n"), std::string::npos) << text;
 }
 
+TEST(StreamCheckText, MarkersAloneBeyondTheShownOnesKeepARunTogether) {
+  std::string bytes;
+  for (int i = 0; i < 12; ++i) bytes += kMarker;
+  for (int i = 0; i < 5; ++i) bytes += Frame({Blob(1)}) + kMarker;  // 32 + 4 bytes each
+  const std::string text = TextReport(bytes, StreamEnd::kStopped);
+  EXPECT_NE(text.find("(further markers alone are counted in the summary only)\n"
+                      "frames 1-5 at bytes 48-227: good, 1 blob\n"
+                      "summary: 5 good frames"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(", 17 markers alone, "), std::string::npos) << text;
+}
+
 TEST(StreamCheckJson, OneObjectPerFrameThenTheSummary) {
   std::ostringstream out;
   JsonReportWriter writer(out);

@@ -125,7 +125,11 @@ void TextReportWriter::Frame(const FrameReport& report) {
     }
   }
   if (report.verdict == Verdict::kMarkerAlone) {
-    if (markersShown_ > kShownPerKind) return;
+    if (markersShown_ > kShownPerKind) {
+      // Only counted now: a run of good frames goes on across it.
+      if (inRun_ && run_.end == report.offset) run_.end += report.bytes;
+      return;
+    }
     EndRun();
     if (++markersShown_ > kShownPerKind) {
       out_ << "(further markers alone are counted in the summary only)\n";

@@ -52,7 +52,7 @@ enum class Stop { kCheckerDone, kTimeUp, kSignal, kInputEnded, kReadFailed };
 // deadline passes; after a fault, at most kAfterFault more. Arrival times count from `start`
 // when `timed`.
 Stop Pump(int fd, int stopFd, StreamChecker& checker, Clock::time_point start,
-          std::optional<Clock::time_point> deadline, bool timed) {
+          std::optional<Clock::time_point> deadline, bool timed, int* readError) {
   std::vector<uint8_t> chunk(kReadBytes);
   std::optional<Clock::time_point> faultDeadline;
   for (;;) {
@@ -66,7 +66,10 @@ Stop Pump(int fd, int stopFd, StreamChecker& checker, Clock::time_point start,
     if (n < 0 || fds[0].revents != 0) return Stop::kSignal;
     ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (got < 0) return Stop::kReadFailed;
+    if (got < 0) {
+      *readError = errno;
+      return Stop::kReadFailed;
+    }
     if (got == 0) return Stop::kInputEnded;
     std::optional<double> seconds;
     if (timed) seconds = SecondsSince(start);
@@ -76,7 +79,7 @@ Stop Pump(int fd, int stopFd, StreamChecker& checker, Clock::time_point start,
 }
 
 // How the input ended, for the summary; `ended` names a plain end of input.
-std::string StopText(Stop stop, uint64_t frames, double seconds, const char* ended) {
+std::string StopText(Stop stop, uint64_t frames, double seconds, int readError, const char* ended) {
   char text[64];
   switch (stop) {
     case Stop::kCheckerDone:
@@ -89,7 +92,7 @@ std::string StopText(Stop stop, uint64_t frames, double seconds, const char* end
     case Stop::kInputEnded:
       return ended;
     case Stop::kReadFailed:
-      return std::string("reading failed: ") + std::strerror(errno);
+      return std::string("reading failed: ") + std::strerror(readError);
   }
   return ended;
 }
@@ -109,11 +112,12 @@ int RunCheck(const CheckArgs& args, int stopFd) {
   StreamChecker checker(writer.get(), args.frames);
   const auto deadline = connected + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(args.seconds));
-  Stop stop = Pump(socket.get(), stopFd, checker, connected, deadline, true);
+  int readError = 0;
+  Stop stop = Pump(socket.get(), stopFd, checker, connected, deadline, true, &readError);
   const bool closed = stop == Stop::kInputEnded || stop == Stop::kReadFailed;
   return ExitStatusOf(checker.Finish(
       closed ? StreamEnd::kPeerClosed : StreamEnd::kStopped,
-      StopText(stop, args.frames, args.seconds, "the tracker closed the connection")));
+      StopText(stop, args.frames, args.seconds, readError, "the tracker closed the connection")));
 }
 
 int RunDump(const DumpArgs& args, int stopFd) {
@@ -145,10 +149,12 @@ int RunDump(const DumpArgs& args, int stopFd) {
   // Raw bytes: their arrival times mean something only when they come live (a pipe, a socket).
   struct stat info;
   const bool timed = ::fstat(STDIN_FILENO, &info) == 0 && !S_ISREG(info.st_mode);
-  Stop stop = Pump(STDIN_FILENO, stopFd, checker, Clock::now(), std::nullopt, timed);
+  int readError = 0;
+  Stop stop = Pump(STDIN_FILENO, stopFd, checker, Clock::now(), std::nullopt, timed, &readError);
   const bool ended = stop == Stop::kInputEnded || stop == Stop::kReadFailed;
-  return ExitStatusOf(checker.Finish(ended ? StreamEnd::kInputEnded : StreamEnd::kStopped,
-                                     StopText(stop, args.frames, 0, "end of the input")));
+  return ExitStatusOf(
+      checker.Finish(ended ? StreamEnd::kInputEnded : StreamEnd::kStopped,
+                     StopText(stop, args.frames, 0, readError, "end of the input")));
 }
 
 }  // namespace zamu
