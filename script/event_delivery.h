@@ -13,7 +13,10 @@ class MoaUtils;
 
 // Pops at most one event and, for CMD 0 to 3, calls the OnData handler with the ScriptObject and
 // the event list. The object may be disposed by the handler; it is kept alive until everything
-// built here has been released, so disposal then runs once, at the end. Always answers 0.
+// built here has been released, so disposal then runs once, at the end. When the host refuses
+// the reference that keeps it, the delivery uses an adapter of its own and touches nothing of
+// the object after the handler. A handler or host service that throws leaves nothing built
+// behind; the event is consumed. Always answers 0.
 MoaError DeliverOneEvent(ScriptInstance* instance) noexcept;
 
 // [#CMD: n, #CID: n] and, for CMD 3, #VEV: [[#id:, #x:, #y:, #dx:, #dy:, #accel:], ...].

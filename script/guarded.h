@@ -6,8 +6,9 @@
 
 namespace zamu {
 
-// Runs `body` and answers its code; anything thrown becomes kErrOutOfMemory, the only failure
-// (an allocation) that can throw here.
+// Runs `body` and answers its code; anything thrown (an allocation, or a host call that throws)
+// becomes kErrOutOfMemory. What `body` makes through the host is held by owners
+// (script/owned_value.h), which release it on the way out.
 template <typename Body>
 MoaError Guarded(Body&& body) noexcept {
   try {
