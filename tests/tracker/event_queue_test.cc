@@ -10,7 +10,9 @@
 #include "tools/tracker_server/frame_builder.h"
 #include "tracker/ccr_connector.h"
 #include "tracker/event_counts.h"
+#include "tracker/event_queue.h"
 #include "tracker/event_ring.h"
+#include "tracker/record_allocation_seam.h"
 #include "tracker/tracker_event.h"
 
 namespace zamu {
@@ -138,6 +140,54 @@ TEST(EventQueue, DrainEmptiesTheQueueOldestFirst) {
   connector.DrainEvents();
   EXPECT_EQ(live, LiveEventRecords());
   EXPECT_EQ(nullptr, connector.PopEvent());
+}
+
+// Only frames count against the cap; bytes taken off the queue make room again.
+TEST(EventQueue, ByteCapRefusesFramesOnly) {
+  const long live = LiveEventRecords();
+  const BlobSample sample{1, 0.5f, 0.5f, 0, 0, 0};
+  const size_t frame = EventQueue::CountedBytes(kCmdFrame, 1);
+  const size_t closed = EventQueue::CountedBytes(kCmdClosed, 0);
+  EventQueue queue(2 * frame + closed);
+  EXPECT_TRUE(queue.Push(NewFrameEvent(1, 1, &sample)));
+  EXPECT_TRUE(queue.Push(NewFrameEvent(1, 1, &sample)));
+  EXPECT_FALSE(queue.Push(NewFrameEvent(1, 1, &sample)));  // freed, not queued
+  EXPECT_TRUE(queue.Push(NewShortEvent(1, kCmdClosed)));   // counted, never refused
+  EXPECT_TRUE(queue.Push(NewShortEvent(1, kCmdClosed)));   // past the cap now
+  EXPECT_EQ(2 * frame + 2 * closed, queue.QueuedBytes());
+  EXPECT_FALSE(queue.Push(NewFrameEvent(1, 1, &sample)));
+  FreeEvent(queue.Pop());
+  FreeEvent(queue.Pop());
+  EXPECT_TRUE(queue.Push(NewFrameEvent(1, 1, &sample)));
+  queue.Drain();
+  EXPECT_EQ(0u, queue.QueuedBytes());
+  EXPECT_EQ(live, LiveEventRecords());
+}
+
+bool NoGrowth(size_t) { return false; }
+
+// Slots set aside stay free while other records fill the array, and only they take PushReserved.
+TEST(EventQueue, ReservedSlotsStayFreeForTheirRecords) {
+  const long live = LiveEventRecords();
+  EventQueue queue;
+  ASSERT_TRUE(queue.Reserve(2));
+  SetQueueGrowthFilter(&NoGrowth);
+  size_t queued = 0;
+  while (queue.Push(NewShortEvent(0, kCmdOpened))) ++queued;
+  EXPECT_FALSE(queue.Reserve(1));  // no room to set aside without growing
+  queue.PushReserved(NewShortEvent(1, kCmdClosed));
+  queue.Unreserve(1);  // the other slot is given back: a plain push may take it now
+  queue.PushReserved(NewShortEvent(2, kCmdClosed));  // none left: freed
+  EXPECT_TRUE(queue.Push(NewShortEvent(3, kCmdOpened)));
+  SetQueueGrowthFilter(nullptr);
+  std::vector<int32_t> tail;
+  while (TrackerEvent* record = queue.Pop()) {
+    if (record->CID != 0) tail.push_back(record->CID);
+    FreeEvent(record);
+  }
+  EXPECT_EQ((std::vector<int32_t>{1, 3}), tail);
+  EXPECT_GT(queued, 0u);
+  EXPECT_EQ(live, LiveEventRecords());
 }
 
 TEST(EventRing, GrowsByDoublingAndKeepsOrderAcrossTheSeam) {
