@@ -98,6 +98,18 @@ TEST(ZamuTrackerCheck, JsonEndsWithTheSummaryAndTheExitStatus) {
   EXPECT_TRUE(Has(r.out, "\"verdict\":\"fault\",\"exit\":1}\n")) << r.out;
 }
 
+// Killed at the time-out otherwise: the check would listen for its full 60 seconds.
+TEST(ZamuTrackerCheck, StopsWhenNobodyReadsTheReport) {
+  ZamuTrackerProcess tracker;
+  ASSERT_TRUE(tracker.Start({"serve", "--fps", "500", "--port", "0"}));
+  ProgramResult r = RunProgram("/bin/sh",
+                               {"-c", "\"$0\" check \"$1\" --seconds 60 --json | head -n 1",
+                                kZamuTracker, tracker.address()},
+                               kPatience);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"frame\":1,", 0), 0u) << r.out;
+}
+
 TEST(ZamuTrackerCheck, ATrackerThatIsNotThereIsAFailure) {
   RefusingLoopbackPort refusing;
   ProgramResult r = Check(refusing.address());

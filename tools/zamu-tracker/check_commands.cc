@@ -46,7 +46,7 @@ std::string FramesChecked(uint64_t frames) {
 }
 
 // Why reading stopped.
-enum class Stop { kCheckerDone, kTimeUp, kSignal, kInputEnded, kReadFailed };
+enum class Stop { kCheckerDone, kTimeUp, kSignal, kInputEnded, kReadFailed, kOutputClosed };
 
 // Reads `fd` into the checker until it is done, the input ends, stopFd turns readable or the
 // deadline passes; after a fault, at most kAfterFault more. Arrival times count from `start`
@@ -74,7 +74,8 @@ Stop Pump(int fd, int stopFd, StreamChecker& checker, Clock::time_point start,
     std::optional<double> seconds;
     if (timed) seconds = SecondsSince(start);
     checker.Feed(chunk.data(), static_cast<size_t>(got), seconds);
-    std::cout.flush();
+    // Nobody reads the report any more (`check ... | head`): no reason to go on.
+    if (!std::cout.flush()) return Stop::kOutputClosed;
   }
 }
 
@@ -91,6 +92,8 @@ std::string StopText(Stop stop, uint64_t frames, double seconds, int readError, 
       return "stopped by a signal";
     case Stop::kInputEnded:
       return ended;
+    case Stop::kOutputClosed:
+      return "the output was closed";
     case Stop::kReadFailed:
       return std::string("reading failed: ") + std::strerror(readError);
   }
