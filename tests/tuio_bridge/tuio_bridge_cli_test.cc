@@ -21,15 +21,19 @@ using S = std::string;
 using Ids = std::vector<int>;
 
 // Python's liblo, a TUIO encoder that is not the bridge's, sends cursors that appear, move and
-// go.
-TEST(TuioBridgeCli, CursorsAppearMoveAndGoFromAnotherEncoder) {
+// go, over UDP and over TCP.
+class FromAnotherEncoder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FromAnotherEncoder, CursorsAppearMoveAndGo) {
+  const std::string transport = GetParam();
   OneSource s;
-  ASSERT_TRUE(s.Start({"--listen", "0"}));
+  ASSERT_TRUE(s.Start({"--listen", transport == "tcp" ? "tcp:0" : "0"}));
   HostReader& host = s.host;
 
   ProgramResult sent = RunProgram(
       ZAMU_SYSTEM_PYTHON3,
-      {ZAMU_TUIO_SENDER_SCRIPT, std::to_string(s.bridge.mappings()[0].inputPort)}, kPatience);
+      {ZAMU_TUIO_SENDER_SCRIPT, transport, std::to_string(s.bridge.mappings()[0].inputPort)},
+      kPatience);
   ASSERT_TRUE(sent.exited && sent.exitCode == 0) << sent.err;
 
   std::vector<HostBlob> f;
@@ -51,6 +55,9 @@ TEST(TuioBridgeCli, CursorsAppearMoveAndGoFromAnotherEncoder) {
   ASSERT_TRUE(host.NextFrame(&f));
   EXPECT_TRUE(f.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(TuioBridgeCli, FromAnotherEncoder, ::testing::Values("udp", "tcp"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(TuioBridgeCli, SeveralSourcesEachOnAPortOfItsOwn) {
   BridgeProcess bridge;

@@ -1,10 +1,12 @@
 # Sends four TUIO 1.1 cursor bundles with Python's liblo binding: cursor 1 appears, cursor 2
-# joins, cursor 1 goes while 2 moves, then none is left.  Usage: tuio_sender.py PORT
+# joins, cursor 1 goes while 2 moves, then none is left.  Usage: tuio_sender.py udp|tcp PORT
+# (over TCP liblo puts each packet's length before it, as TUIO over TCP wants).
 import sys
 
 import liblo
 
-target = liblo.Address("127.0.0.1", int(sys.argv[1]), liblo.UDP)
+proto = {"udp": liblo.UDP, "tcp": liblo.TCP}[sys.argv[1]]
+target = liblo.Address("127.0.0.1", int(sys.argv[2]), proto)
 
 
 def bundle(fseq, alive, sets):
