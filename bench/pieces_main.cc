@@ -1,5 +1,6 @@
 // zamu_bench_pieces: the in-process benchmarks (cut, frame cutting, queue, delivery), each
-// beside its baseline. Prints the table rows on stdout; Google Benchmark's flags work as usual.
+// beside its baseline, in five interleaved repetitions. Prints the table rows on stdout;
+// Google Benchmark's flags work as usual.
 #include <ace/Init_ACE.h>
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,15 @@ int main(int argc, char** argv) {
   RegisterQueueBenchmarks(&figures);
   RegisterStreamCheckBenchmarks(&figures);
   RegisterDeliveryBenchmarks(&figures, ZAMU_XTRA_PATH);
+  // Five repetitions of every run, in random order across runs, so that module and baseline
+  // share the machine's moods; flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char minTime[] = "--benchmark_min_time=0.2";
+  args.insert(args.begin() + 1, {repetitions, interleaving, minTime});
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   PrintRunContext("zamu_bench_pieces");

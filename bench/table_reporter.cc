@@ -40,23 +40,32 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
                    static_cast<long long>(run.iterations),
                    1e9 * run.cpu_accumulated_time / static_cast<double>(run.iterations));
     }
-    runs_.insert_or_assign(name, run);
+    runs_[name].push_back(run);
   }
 }
 
 void TableReporter::Finalize() {
+  const std::vector<Run> none;
   for (const PairedFigure& figure : figures_) {
     auto module = runs_.find(figure.moduleRun);
     auto baseline = runs_.find(figure.baselineRun);
     if (module == runs_.end() && baseline == runs_.end()) continue;  // filtered out
-    const double moduleValue = module != runs_.end() ? ValueOf(module->second, figure.metric) : NAN;
-    const double baselineValue =
-        baseline != runs_.end() ? ValueOf(baseline->second, figure.metric) : NAN;
-    if (std::isnan(moduleValue) || std::isnan(baselineValue)) {
+    RoundsFigure rounds{figure.name, {}, {}, figure.unit};
+    bool complete = module != runs_.end() && baseline != runs_.end();
+    for (const Run& run : complete ? module->second : none) {
+      rounds.module.push_back(ValueOf(run, figure.metric));
+    }
+    for (const Run& run : complete ? baseline->second : none) {
+      rounds.baseline.push_back(ValueOf(run, figure.metric));
+    }
+    for (const auto* values : {&rounds.module, &rounds.baseline}) {
+      for (double value : *values) complete = complete && !std::isnan(value);
+    }
+    if (!complete || rounds.module.empty()) {
       PrintMissing(figure.name, figure.unit, "a run failed or was not made");
       continue;
     }
-    PrintFigure(Figure{figure.name, moduleValue, baselineValue, figure.unit});
+    PrintRounds(rounds);
   }
 }
 

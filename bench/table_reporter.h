@@ -1,5 +1,7 @@
 // A Google Benchmark reporter that pairs each module run with its baseline run and prints one
-// table row per figure (see result_table.h) when all runs are done. Progress goes to stderr.
+// table row per figure (see result_table.h) when all runs are done: with repetitions, the
+// median and range over them, repetition i of the module beside repetition i of the baseline.
+// Progress goes to stderr.
 #ifndef ZAMU_BENCH_TABLE_REPORTER_H_
 #define ZAMU_BENCH_TABLE_REPORTER_H_
 
@@ -41,7 +43,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
 
  private:
   const std::vector<PairedFigure> figures_;
-  std::map<std::string, Run> runs_;  // by registered name
+  std::map<std::string, std::vector<Run>> runs_;  // by registered name, one per repetition
 };
 
 }  // namespace bench

@@ -12,10 +12,8 @@ void FaultLog::Record(std::string what) {
   entries_.push_back(std::move(what));
 }
 
-void FaultLog::CheckThread(const char* where) {
-  if (std::this_thread::get_id() != hostThread_) {
-    Record(std::string(where) + " called from a thread other than the host thread");
-  }
+void FaultLog::RecordWrongThread(const char* where) {
+  Record(std::string(where) + " called from a thread other than the host thread");
 }
 
 size_t FaultLog::Count() const {

@@ -17,13 +17,17 @@ class FaultLog {
 
   void Record(std::string what);
   // Records a fault when called from a thread other than the one that made the log.
-  void CheckThread(const char* where);
+  void CheckThread(const char* where) {
+    if (std::this_thread::get_id() != hostThread_) RecordWrongThread(where);
+  }
 
   size_t Count() const;
   std::vector<std::string> Entries() const;
   void Clear();
 
  private:
+  void RecordWrongThread(const char* where);
+
   const std::thread::id hostThread_;
   mutable std::mutex mutex_;  // a wrong-thread call records from that thread
   std::vector<std::string> entries_;

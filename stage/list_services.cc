@@ -23,18 +23,14 @@ MoaError ListServices::Reserved7() { return Reserved(7); }
 MoaError ListServices::NewListValue(HostValue* out) {
   Guard();
   if (out == nullptr) return kErrBadArgument;
-  ValueEntry entry;
-  entry.kind = ValueKind::kList;
-  *out = values_->Add(std::move(entry));
+  values_->Emplace(ValueKind::kList, out);
   return 0;
 }
 
 MoaError ListServices::NewPropListValue(HostValue* out) {
   Guard();
   if (out == nullptr) return kErrBadArgument;
-  ValueEntry entry;
-  entry.kind = ValueKind::kPropList;
-  *out = values_->Add(std::move(entry));
+  values_->Emplace(ValueKind::kPropList, out);
   return 0;
 }
 
@@ -44,11 +40,11 @@ ValueEntry* ListServices::ListEntry(const HostValue* list, ValueKind kind, const
     *error = kErrBadArgument;
     return nullptr;
   }
-  if (!values_->Check(*list, who)) {
+  ValueEntry* entry = values_->Find(*list);
+  if (entry == nullptr && !values_->Check(*list, who)) {
     *error = kErrInvalidValue;
     return nullptr;
   }
-  ValueEntry* entry = values_->Find(*list);
   if (entry == nullptr || entry->kind != kind) {
     *error = kErrWrongKind;
     return nullptr;
@@ -72,17 +68,17 @@ MoaError ListServices::AppendValueToPropList(HostValue* list, const HostValue* p
                                              const HostValue* value) {
   Guard();
   MoaError error = 0;
-  if (ListEntry(list, ValueKind::kPropList, "AppendValueToPropList", &error) == nullptr) {
-    return error;
-  }
+  ValueEntry* entry = ListEntry(list, ValueKind::kPropList, "AppendValueToPropList", &error);
+  if (entry == nullptr) return error;
   if (property == nullptr || value == nullptr) return kErrBadArgument;
   if (!values_->Check(*property, "AppendValueToPropList property") ||
       !values_->Check(*value, "AppendValueToPropList value")) {
     return kErrInvalidValue;
   }
+  // Neither AddRef runs module code or makes a value, so the entry stays where it is.
   values_->AddRef(*property, "AppendValueToPropList property");
   values_->AddRef(*value, "AppendValueToPropList value");
-  values_->Find(*list)->entries.emplace_back(*property, *value);
+  entry->entries.emplace_back(*property, *value);
   return 0;
 }
 

@@ -152,10 +152,7 @@ MoaError ValueServices::ValueReleaseStringPtr(const HostValue* value) {
 MoaError ValueServices::IntegerToValue(int32_t number, HostValue* out) {
   Guard();
   if (out == nullptr) return kErrBadArgument;
-  ValueEntry entry;
-  entry.kind = ValueKind::kInteger;
-  entry.integer = number;
-  *out = values_->Add(std::move(entry));
+  values_->Emplace(ValueKind::kInteger, out)->integer = number;
   return 0;
 }
 
@@ -166,30 +163,21 @@ MoaError ValueServices::SymbolToValue(HostSymbol symbol, HostValue* out) {
     *out = kEmptyValue;
     return kErrInvalidValue;
   }
-  ValueEntry entry;
-  entry.kind = ValueKind::kSymbol;
-  entry.symbol = symbol;
-  *out = values_->Add(std::move(entry));
+  values_->Emplace(ValueKind::kSymbol, out)->symbol = symbol;
   return 0;
 }
 
 MoaError ValueServices::FloatToValue(double number, HostValue* out) {
   Guard();
   if (out == nullptr) return kErrBadArgument;
-  ValueEntry entry;
-  entry.kind = ValueKind::kFloat;
-  entry.number = number;
-  *out = values_->Add(std::move(entry));
+  values_->Emplace(ValueKind::kFloat, out)->number = number;
   return 0;
 }
 
 MoaError ValueServices::StringToValue(const char* text, HostValue* out) {
   Guard();
   if (text == nullptr || out == nullptr) return kErrBadArgument;
-  ValueEntry entry;
-  entry.kind = ValueKind::kString;
-  entry.text = text;
-  *out = values_->Add(std::move(entry));
+  values_->Emplace(ValueKind::kString, out)->text = text;
   return 0;
 }
 

@@ -38,11 +38,21 @@ HostValue ValueStore::Add(ValueEntry entry) {
   return HostValue{{index + 1, slot.generation}};
 }
 
-const ValueStore::Slot* ValueStore::SlotOf(HostValue value) const {
-  if (value.word[0] == 0 || value.word[0] > slotCount_) return nullptr;
-  const Slot& slot = At(value.word[0] - 1);
-  if (slot.refs <= 0 || slot.generation != value.word[1]) return nullptr;
-  return &slot;
+ValueEntry* ValueStore::Emplace(ValueKind kind, HostValue* handle) {
+  if (throwAt_ > 0 && --throwAt_ == 0) throw std::bad_alloc();  // nothing held yet
+  uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = NewSlot();
+  }
+  Slot& slot = At(index);
+  slot.refs = 1;
+  slot.entry.kind = kind;
+  ++live_;
+  *handle = HostValue{{index + 1, slot.generation}};
+  return &slot.entry;
 }
 
 ValueEntry* ValueStore::Find(HostValue value) {
@@ -64,24 +74,30 @@ std::string ValueStore::Describe(HostValue value) const {
   return "value {" + std::to_string(value.word[0]) + ", " + std::to_string(value.word[1]) + "}";
 }
 
-bool ValueStore::Check(HostValue value, const char* who) {
-  if (IsEmpty(value) || SlotOf(value) != nullptr) return true;
+bool ValueStore::NotLive(HostValue value, const char* who) {
   faults_->Record(std::string(who) + ": " + Describe(value) + " is not live");
   return false;
 }
 
+bool ValueStore::Check(HostValue value, const char* who) {
+  if (IsEmpty(value) || SlotOf(value) != nullptr) return true;
+  return NotLive(value, who);
+}
+
 bool ValueStore::AddRef(HostValue value, const char* who) {
   if (IsEmpty(value)) return true;
-  if (!Check(value, who)) return false;
-  ++const_cast<Slot*>(SlotOf(value))->refs;
+  Slot* slot = SlotOf(value);
+  if (slot == nullptr) return NotLive(value, who);
+  ++slot->refs;
   return true;
 }
 
 bool ValueStore::Release(HostValue value, const char* who) {
   if (IsEmpty(value)) return true;
-  if (!Check(value, who)) return false;
-  uint32_t index = value.word[0] - 1;
-  if (--At(index).refs > 0) return true;
+  Slot* slot = SlotOf(value);
+  if (slot == nullptr) return NotLive(value, who);
+  if (--slot->refs > 0) return true;
+  const uint32_t index = value.word[0] - 1;
   Free(index, who);
   // What freed values held is released from a work list, not by recursion, so a list nested
   // however deep is released in constant stack. A release that runs inside this loop (a module
@@ -104,6 +120,21 @@ bool ValueStore::Release(HostValue value, const char* who) {
   return true;
 }
 
+bool ValueStore::ReleaseHeldAtOnce(HostValue value, const char* who) {
+  if (IsEmpty(value)) return true;
+  Slot* slot = SlotOf(value);
+  if (slot == nullptr) return false;  // the queued release records the fault
+  if (slot->refs > 1) {
+    --slot->refs;
+    return true;
+  }
+  const ValueEntry& entry = slot->entry;
+  if (!entry.elements.empty() || !entry.entries.empty() || entry.object != nullptr) return false;
+  slot->refs = 0;
+  Free(value.word[0] - 1, who);  // queues nothing: the value holds nothing
+  return true;
+}
+
 void ValueStore::Free(uint32_t index, const char* who) {
   // Free the slot before releasing what the value held: those releases may run module code
   // that makes or frees other values.
@@ -123,11 +154,11 @@ void ValueStore::Free(uint32_t index, const char* who) {
   // each key before its value, the module object last.
   if (dead.object != nullptr) heldReleases_.push_back({kEmptyValue, dead.object, nullptr});
   for (auto it = dead.entries.rbegin(); it != dead.entries.rend(); ++it) {
-    heldReleases_.push_back({it->second, nullptr, "property list value release"});
-    heldReleases_.push_back({it->first, nullptr, "property list key release"});
+    QueueHeld(it->second, "property list value release");
+    QueueHeld(it->first, "property list key release");
   }
   for (auto it = dead.elements.rbegin(); it != dead.elements.rend(); ++it) {
-    heldReleases_.push_back({*it, nullptr, "list element release"});
+    QueueHeld(*it, "list element release");
   }
   // Emptied in place: most values hold nothing, and a slot is soon taken again.
   dead.kind = ValueKind::kInvalid;

@@ -48,8 +48,12 @@ class ValueStore {
   // Stores `entry` as a new value with one reference. The entry's own references (elements,
   // object) must already be taken.
   HostValue Add(ValueEntry entry);
-  // The `n`th Add from now throws std::bad_alloc instead (after giving back what its entry
-  // held), as a host out of memory might; 0 disarms.
+  // A new value of `kind` with one reference and an empty entry for the caller to fill in now
+  // (valid as Find's answer is). Cheaper than Add: the slot keeps the room its lists and text
+  // had before.
+  ValueEntry* Emplace(ValueKind kind, HostValue* handle);
+  // The `n`th Add or Emplace from now throws std::bad_alloc instead (after giving back what
+  // its entry held), as a host out of memory might; 0 disarms.
   void ThrowAtAdd(int n) { throwAt_ = n > 0 ? n : 0; }
   bool ThrowPending() const { return throwAt_ > 0; }
 
@@ -87,9 +91,25 @@ class ValueStore {
     const char* who;
   };
 
+  // Releases a value held by a freed one at once when that runs no module code (a reference
+  // that is not the last, or the last of a value that holds nothing); false: queue it.
+  bool ReleaseHeldAtOnce(HostValue value, const char* who);
+  void QueueHeld(HostValue value, const char* who) {
+    if (!ReleaseHeldAtOnce(value, who)) heldReleases_.push_back({value, nullptr, who});
+  }
+
   // Frees the slot and queues the release of what its value held.
   void Free(uint32_t index, const char* who);
-  const Slot* SlotOf(HostValue value) const;
+  const Slot* SlotOf(HostValue value) const {
+    if (value.word[0] == 0 || value.word[0] > slotCount_) return nullptr;
+    const Slot& slot = At(value.word[0] - 1);
+    if (slot.refs <= 0 || slot.generation != value.word[1]) return nullptr;
+    return &slot;
+  }
+  Slot* SlotOf(HostValue value) {
+    return const_cast<Slot*>(static_cast<const ValueStore*>(this)->SlotOf(value));
+  }
+  bool NotLive(HostValue value, const char* who);  // records the fault; answers false
   std::string Describe(HostValue value) const;
 
   FaultLog* faults_;
