@@ -20,6 +20,8 @@ void RegisterQueueBenchmarks(std::vector<PairedFigure>* figures);
 // The report of zamu-tracker check and dump, against the module's handler on the same stream.
 void RegisterStreamCheckBenchmarks(std::vector<PairedFigure>* figures);
 // OnNotification through the stand-in, against the direct delivery.
+// zamu-host's printing of an event, against the delivery that builds it.
+void RegisterPrintBenchmarks(std::vector<PairedFigure>* figures);
 void RegisterDeliveryBenchmarks(std::vector<PairedFigure>* figures, const std::string& xtraPath);
 
 }  // namespace bench

@@ -1,5 +1,5 @@
-// zamu_bench_pieces: the in-process benchmarks (cut, frame cutting, queue, delivery), each
-// beside its baseline, in five interleaved repetitions. Prints the table rows on stdout;
+// zamu_bench_pieces: the in-process benchmarks (cut, frame cutting, queue, delivery, printing),
+// each beside its baseline, in five interleaved repetitions. Prints the table rows on stdout;
 // Google Benchmark's flags work as usual.
 #include <ace/Init_ACE.h>
 #include <benchmark/benchmark.h>
@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   RegisterQueueBenchmarks(&figures);
   RegisterStreamCheckBenchmarks(&figures);
   RegisterDeliveryBenchmarks(&figures, ZAMU_XTRA_PATH);
+  RegisterPrintBenchmarks(&figures);
   // Five repetitions of every run, in random order across runs, so that module and baseline
   // share the machine's moods; flags given on the command line come later and win.
   std::vector<char*> args(argv, argv + argc);

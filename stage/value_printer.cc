@@ -1,5 +1,6 @@
 #include "stage/value_printer.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "stage/host.h"
@@ -7,9 +8,27 @@
 namespace zamu {
 namespace stage {
 
+namespace {
+
+// Numbers are formatted without locale machinery: the message window's form never varies.
+void AppendFloat(std::string* out, double number) {
+  char text[400];  // room for any double in fixed notation with four decimals
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 4);
+  out->append(text, written.ptr);
+}
+
+void AppendInteger(std::string* out, int32_t number) {
+  char text[16];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, number);
+  out->append(text, written.ptr);
+}
+
+}  // namespace
+
 std::string FormatFloat(double number) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", number);
+  std::string text;
+  AppendFloat(&text, number);
   return text;
 }
 
@@ -31,48 +50,76 @@ std::string PrintObject(Host& host, IMoaMmXValue* object) {
   return text ? *text : "<Object>";
 }
 
-}  // namespace
-
-std::string PrintValue(Host& host, HostValue value) {
+// Appends, so that a whole event is printed into one string.
+void AppendValue(Host& host, HostValue value, std::string* out) {
   switch (host.KindOf(value)) {
     case ValueKind::kVoid:
-      return "<Void>";
+      *out += "<Void>";
+      return;
     case ValueKind::kInteger:
-      return std::to_string(*host.IntegerOf(value));
+      AppendInteger(out, *host.IntegerOf(value));
+      return;
     case ValueKind::kFloat:
-      return FormatFloat(*host.FloatOf(value));
+      AppendFloat(out, *host.FloatOf(value));
+      return;
     case ValueKind::kString:
-      return "\"" + *host.StringOf(value) + "\"";
+      *out += '"';
+      *out += *host.StringOf(value);
+      *out += '"';
+      return;
     case ValueKind::kSymbol:
-      return "#" + *host.SymbolNameOf(value);
+      *out += '#';
+      *out += *host.SymbolNameOf(value);
+      return;
     case ValueKind::kList: {
-      std::string text = "[";
+      *out += '[';
       const char* separator = "";
       for (const HostValue& element : host.Elements(value)) {
-        text += separator + PrintValue(host, element);
+        *out += separator;
+        AppendValue(host, element, out);
         separator = ", ";
       }
-      return text + "]";
+      *out += ']';
+      return;
     }
     case ValueKind::kPropList: {
-      auto entries = host.Entries(value);
-      if (entries.empty()) return "[:]";
-      std::string text = "[";
+      const auto entries = host.Entries(value);
+      if (entries.empty()) {
+        *out += "[:]";
+        return;
+      }
+      *out += '[';
       const char* separator = "";
       for (const auto& [key, item] : entries) {
-        text += separator + PrintValue(host, key) + ": " + PrintValue(host, item);
+        *out += separator;
+        AppendValue(host, key, out);
+        *out += ": ";
+        AppendValue(host, item, out);
         separator = ", ";
       }
-      return text + "]";
+      *out += ']';
+      return;
     }
     case ValueKind::kObject:
-      return PrintObject(host, host.XValueOf(value));
+      *out += PrintObject(host, host.XValueOf(value));
+      return;
     case ValueKind::kScript:
-      return "(script \"" + host.ScriptNameOf(value) + "\")";
+      *out += "(script \"";
+      *out += host.ScriptNameOf(value);
+      *out += "\")";
+      return;
     case ValueKind::kInvalid:
       break;
   }
-  return "<Invalid>";
+  *out += "<Invalid>";
+}
+
+}  // namespace
+
+std::string PrintValue(Host& host, HostValue value) {
+  std::string text;
+  AppendValue(host, value, &text);
+  return text;
 }
 
 }  // namespace stage

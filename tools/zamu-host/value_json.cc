@@ -2,12 +2,16 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace zamu {
 
-std::string JsonNumber(double number) {
-  if (!std::isfinite(number)) return "null";
+namespace {
+
+void AppendNumber(std::string* out, double number) {
+  if (!std::isfinite(number)) {
+    *out += "null";
+    return;
+  }
   char text[64];
   std::to_chars_result written;
   float narrow = static_cast<float>(number);
@@ -16,89 +20,124 @@ std::string JsonNumber(double number) {
   } else {
     written = std::to_chars(text, text + sizeof text, number);
   }
-  return std::string(text, written.ptr);
+  out->append(text, written.ptr);
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
+void AppendString(std::string* out, const std::string& text) {
+  *out += '"';
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
     switch (c) {
       case '"':
-        out += "\\\"";
+        *out += "\\\"";
         break;
       case '\\':
-        out += "\\\\";
+        *out += "\\\\";
         break;
       case '\n':
-        out += "\\n";
+        *out += "\\n";
         break;
       case '\r':
-        out += "\\r";
+        *out += "\\r";
         break;
       case '\t':
-        out += "\\t";
+        *out += "\\t";
         break;
       default:
         if (byte < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
+          static constexpr char kHex[] = "0123456789abcdef";
+          const char escaped[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
+          out->append(escaped, sizeof escaped);
         } else {
-          out += c;  // other bytes pass as they are; the module's text is UTF-8
+          *out += c;  // other bytes pass as they are; the module's text is UTF-8
         }
     }
   }
-  return out + "\"";
+  *out += '"';
+}
+
+}  // namespace
+
+std::string JsonNumber(double number) {
+  std::string out;
+  AppendNumber(&out, number);
+  return out;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out;
+  AppendString(&out, text);
+  return out;
 }
 
 namespace {
 
 // An object key: a symbol's name, a string's text, otherwise the printed form.
-std::string JsonKey(stage::Host& host, HostValue key) {
-  if (auto name = host.SymbolNameOf(key)) return JsonString(*name);
-  if (auto text = host.StringOf(key)) return JsonString(*text);
-  return JsonString(host.Print(key));
+void AppendKey(stage::Host& host, HostValue key, std::string* out) {
+  if (auto name = host.SymbolNameOf(key)) return AppendString(out, *name);
+  if (auto text = host.StringOf(key)) return AppendString(out, *text);
+  AppendString(out, host.Print(key));
 }
 
-}  // namespace
-
-std::string ValueToJson(stage::Host& host, HostValue value) {
+void AppendJson(stage::Host& host, HostValue value, std::string* out) {
   switch (host.KindOf(value)) {
     case stage::ValueKind::kVoid:
-      return "null";
-    case stage::ValueKind::kInteger:
-      return std::to_string(*host.IntegerOf(value));
+      *out += "null";
+      return;
+    case stage::ValueKind::kInteger: {
+      char text[16];
+      const std::to_chars_result written =
+          std::to_chars(text, text + sizeof text, *host.IntegerOf(value));
+      out->append(text, written.ptr);
+      return;
+    }
     case stage::ValueKind::kFloat:
-      return JsonNumber(*host.FloatOf(value));
+      AppendNumber(out, *host.FloatOf(value));
+      return;
     case stage::ValueKind::kString:
-      return JsonString(*host.StringOf(value));
+      AppendString(out, *host.StringOf(value));
+      return;
     case stage::ValueKind::kSymbol:
-      return JsonString(*host.SymbolNameOf(value));
+      AppendString(out, *host.SymbolNameOf(value));
+      return;
     case stage::ValueKind::kList: {
-      std::string out = "[";
+      *out += '[';
       const char* separator = "";
       for (const HostValue& element : host.Elements(value)) {
-        out += separator + ValueToJson(host, element);
+        *out += separator;
+        AppendJson(host, element, out);
         separator = ",";
       }
-      return out + "]";
+      *out += ']';
+      return;
     }
     case stage::ValueKind::kPropList: {
-      std::string out = "{";
+      *out += '{';
       const char* separator = "";
       for (const auto& [key, item] : host.Entries(value)) {
-        out += separator + JsonKey(host, key) + ":" + ValueToJson(host, item);
+        *out += separator;
+        AppendKey(host, key, out);
+        *out += ':';
+        AppendJson(host, item, out);
         separator = ",";
       }
-      return out + "}";
+      *out += '}';
+      return;
     }
     case stage::ValueKind::kObject:
     case stage::ValueKind::kScript:
     case stage::ValueKind::kInvalid:
       break;
   }
-  return JsonString(host.Print(value));
+  AppendString(out, host.Print(value));
+}
+
+}  // namespace
+
+std::string ValueToJson(stage::Host& host, HostValue value) {
+  std::string out;
+  AppendJson(host, value, &out);
+  return out;
 }
 
 }  // namespace zamu
