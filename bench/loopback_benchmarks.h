@@ -13,8 +13,8 @@ namespace bench {
 // minimal receiver and a bare bulk read, in `rounds` interleaved rounds of `seconds` each.
 void RunThroughput(double seconds, int rounds);
 // 4 trackers at 60 fps with 50 blobs each, idle pump at 1000/s: CPU share of the network thread
-// and of the delivery.
-void RunRealisticLoad(const std::string& xtraPath, double seconds);
+// and of the delivery, in `rounds` interleaved rounds of `seconds` each.
+void RunRealisticLoad(const std::string& xtraPath, double seconds, int rounds);
 // Last byte of a frame sent to the handler called: p50 and p99, idle pump at 1000/s.
 void RunLatency(const std::string& xtraPath, double seconds);
 // Disposing an object with 100 connections streaming.

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   ACE::init();
   PrintRunContext("zamu_bench_loopback");
   if (runs("receive")) RunThroughput(quick ? 0.2 : 0.5, quick ? 2 : 5);
-  if (runs("load")) RunRealisticLoad(ZAMU_XTRA_PATH, quick ? 1 : 10);
+  if (runs("load")) RunRealisticLoad(ZAMU_XTRA_PATH, quick ? 1 : 2, quick ? 2 : 5);
   if (runs("latency")) RunLatency(ZAMU_XTRA_PATH, quick ? 1 : 8);
   if (runs("teardown")) RunTeardown(ZAMU_XTRA_PATH, quick ? 1 : 5);
   if (runs("flood")) RunFlood(ZAMU_XTRA_PATH);

@@ -138,27 +138,34 @@ Shares BaselineLoad(double seconds) {
 
 }  // namespace
 
-void RunRealisticLoad(const std::string& xtraPath, double seconds) {
+void RunRealisticLoad(const std::string& xtraPath, double seconds, int rounds) {
   const std::string what = "load 4 x 60 fps x 50 blobs, pump 1000/s";
   const double pump = PumpAloneShare(std::min(seconds, 2.0));
   std::printf(
       "# the idle pump's own wake-ups at 1000/s take %.2f%% of a core on the host thread, "
       "outside the delivery figures\n",
       100 * pump);
-  const Shares module = ModuleLoad(xtraPath, seconds);
-  const Shares baseline = BaselineLoad(seconds);
-  if (!module.ok || !baseline.ok) {
-    const std::string why = !module.ok ? module.error : baseline.error;
-    PrintMissing(what + ": network thread", "% of a core", why);
-    PrintMissing(what + ": delivery (host thread)", "% of a core", why);
-    return;
+  RoundsFigure network{what + ": network thread", {}, {}, "% of a core"};
+  RoundsFigure delivery{what + ": delivery (host thread)", {}, {}, "% of a core"};
+  for (int round = 0; round < rounds; ++round) {
+    std::fprintf(stderr, "load: round %d of %d\n", round + 1, rounds);
+    const Shares module = ModuleLoad(xtraPath, seconds);
+    const Shares baseline = BaselineLoad(seconds);
+    if (!module.ok || !baseline.ok) {
+      const std::string why = !module.ok ? module.error : baseline.error;
+      PrintMissing(network.name, network.unit, why);
+      PrintMissing(delivery.name, delivery.unit, why);
+      return;
+    }
+    std::fprintf(stderr, "load: %.0f events/s delivered by the module, %.0f by the baseline\n",
+                 module.eventsPerSecond, baseline.eventsPerSecond);
+    network.module.push_back(100 * module.network);
+    network.baseline.push_back(100 * baseline.network);
+    delivery.module.push_back(100 * module.delivery);
+    delivery.baseline.push_back(100 * baseline.delivery);
   }
-  std::fprintf(stderr, "load: %.0f events/s delivered by the module, %.0f by the baseline\n",
-               module.eventsPerSecond, baseline.eventsPerSecond);
-  PrintFigure(
-      {what + ": network thread", 100 * module.network, 100 * baseline.network, "% of a core"});
-  PrintFigure({what + ": delivery (host thread)", 100 * module.delivery, 100 * baseline.delivery,
-               "% of a core"});
+  PrintRounds(network);
+  PrintRounds(delivery);
 }
 
 }  // namespace bench
