@@ -5,7 +5,7 @@
 namespace zamu {
 namespace stage {
 
-FaultLog::FaultLog() : hostThread_(std::this_thread::get_id()) {}
+FaultLog::FaultLog() : hostMark_(ThreadMark()) {}
 
 void FaultLog::Record(std::string what) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -5,7 +5,6 @@
 
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zamu {
@@ -18,7 +17,7 @@ class FaultLog {
   void Record(std::string what);
   // Records a fault when called from a thread other than the one that made the log.
   void CheckThread(const char* where) {
-    if (std::this_thread::get_id() != hostThread_) RecordWrongThread(where);
+    if (ThreadMark() != hostMark_) RecordWrongThread(where);
   }
 
   size_t Count() const;
@@ -27,8 +26,14 @@ class FaultLog {
 
  private:
   void RecordWrongThread(const char* where);
+  // An address unique to the calling thread, found without a call: every host piece checks the
+  // thread on every call, so this is on the stand-in's busiest path.
+  static const void* ThreadMark() {
+    static thread_local const char mark = 0;
+    return &mark;
+  }
 
-  const std::thread::id hostThread_;
+  const void* const hostMark_;
   mutable std::mutex mutex_;  // a wrong-thread call records from that thread
   std::vector<std::string> entries_;
 };

@@ -17,7 +17,8 @@ MoaError HostCallbackImpl::QueryInterface(const MoaID* iid, void** out) {
   for (ServiceEntry& entry : services_) {
     if (!SameId(entry.id, *iid)) continue;
     if (!entry.available) return kErrNoInterface;
-    entry.handOut(entry.service);
+    ++entry.counts->queries;  // as HostPiece::HandOut
+    ++entry.counts->held;
     *out = entry.service;
     return 0;
   }

@@ -17,7 +17,7 @@ struct ServiceEntry {
   MoaID id;
   IMoaUnknown* service;
   ServiceStats (*stats)(const IMoaUnknown* service);
-  void (*handOut)(IMoaUnknown* service);
+  ServiceStats* counts;  // the service's own, counted here on every hand-out
   bool available;
 };
 
@@ -30,7 +30,7 @@ class HostCallbackImpl final : public HostPiece<HostCallback> {
     piece->set_root(this);
     services_.push_back(ServiceEntry{
         id, piece, [](const IMoaUnknown* s) { return static_cast<const Piece*>(s)->stats(); },
-        [](IMoaUnknown* s) { static_cast<Piece*>(s)->HandOut(); }, true});
+        piece->counts(), true});
   }
 
   MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override;

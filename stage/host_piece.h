@@ -44,12 +44,9 @@ class HostPiece : public Interface {
     return Count();
   }
 
-  // Counts a reference handed out by a query.
-  void HandOut() {
-    ++stats_.queries;
-    ++stats_.held;
-  }
   const ServiceStats& stats() const { return stats_; }
+  // The callback counts each reference it hands out here: one query, one more held.
+  ServiceStats* counts() { return &stats_; }
   const char* name() const { return name_; }
 
  protected:

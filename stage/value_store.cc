@@ -165,12 +165,13 @@ void ValueStore::Free(uint32_t index, const char* who) {
   dead.integer = 0;
   dead.number = 0;
   dead.symbol = 0;
-  dead.text.clear();
   dead.borrows = 0;
-  dead.elements.clear();
-  dead.entries.clear();
   dead.object = nullptr;
-  dead.script.reset();
+  // Checked first: most values hold none of these, and clearing would touch their lines.
+  if (!dead.elements.empty()) dead.elements.clear();
+  if (!dead.entries.empty()) dead.entries.clear();
+  if (!dead.text.empty()) dead.text.clear();
+  if (dead.script) dead.script.reset();
 }
 
 }  // namespace stage

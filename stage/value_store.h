@@ -25,17 +25,18 @@ struct ScriptData {
   std::map<HostSymbol, ScriptHandler> handlers;
 };
 
-// One value. Which fields mean something depends on the kind.
+// One value. Which fields mean something depends on the kind. What every release looks at
+// comes first, so that a slot's first cache line holds all a plain number needs.
 struct ValueEntry {
   ValueKind kind = ValueKind::kInvalid;
   int32_t integer = 0;
   double number = 0;
   HostSymbol symbol = 0;
-  std::string text;
   int32_t borrows = 0;                                   // open ValueStringPtr borrows of `text`
+  IMoaMmXValue* object = nullptr;                        // one reference
   std::vector<HostValue> elements;                       // linear list: one reference each
   std::vector<std::pair<HostValue, HostValue>> entries;  // property list: one reference each
-  IMoaMmXValue* object = nullptr;                        // one reference
+  std::string text;
   std::shared_ptr<ScriptData> script;
 };
 
