@@ -102,6 +102,9 @@ int CCRClientHandler::ReceiveAvailable() {
     const int32_t run = readAheadEnd_ - readAheadNext_;
     readAheadNext_ = readAheadEnd_;
     if (!cutter_.Consume(readAhead_ + readAheadEnd_ - run, run, sink)) return -1;
+    // A short receive emptied the socket: asking again would only answer "nothing yet" and
+    // cost a system call per readiness. Bytes that arrive now make it readable again.
+    if (run < kReadAheadBytes) return 0;
   }
   return 0;
 }
