@@ -2,13 +2,19 @@
 // in a sandbox with the built xtra loaded. However odd the statements, the session ends with
 // every value released, no fault seen by the stand-in host and no module object alive.
 //
-// The name `tracker` is an in-process synthetic tracker, so objects open connections, run their
-// network thread, deliver frames, list and tear down connections. Three kinds of statement are
-// left out: an Open of anything but `tracker` (the fuzzer must not reach any other address),
+// The name `tracker` is a synthetic tracker this target starts, so objects open connections, run
+// their network thread, deliver frames, list and tear down connections. Three kinds of statement
+// are left out: an Open of anything but `tracker` (the fuzzer must not reach any other address),
 // idle or run statements long enough to pass for a hang, and a ScriptObject set to anything
 // that may hold a VEV object (two objects holding each other are a script's own leak, not the
 // module's).
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +25,6 @@
 #include "tools/zamu-host/console_ast.h"
 #include "tools/zamu-host/console_parser.h"
 #include "tools/zamu-host/console_sandbox.h"
-#include "tools/zamu-tracker/synthetic_tracker.h"
 
 namespace zamu {
 namespace fuzz {
@@ -118,17 +123,68 @@ bool IsRunnable(std::string_view text, int* opens) {
          OpensOnlyTheTracker(statement.target.get()) && OpensOnlyTheTracker(statement.value.get());
 }
 
-// One tracker for the whole run, started on first use: frames come quickly so that short runs
-// deliver some. Every connection is made and closed on loopback.
+// One tracker for the whole run: zamu-tracker serve, a process of its own, so that its threads
+// and what they allocate stay out of the fuzzer's per-input leak checks. Frames come quickly,
+// so that short runs deliver some; every connection is made and closed on loopback. It ends
+// with this process (at exit, or by the kernel when this process dies).
+class TrackerProcess {
+ public:
+  ~TrackerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  bool Start(std::string* error) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return Failed("no pipe", error);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(quiet, STDERR_FILENO);
+      ::execl(ZAMU_TRACKER_PATH, "zamu-tracker", "serve", "--port", "0", "--fps", "500",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    if (pid_ < 0) {
+      ::close(out[0]);
+      return Failed("cannot fork", error);
+    }
+    // Its first line: "listening on ADDR:PORT".
+    std::string line;
+    char c;
+    pollfd ready{out[0], POLLIN, 0};
+    while (::poll(&ready, 1, 20000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const std::string prefix = "listening on ";
+    if (line.rfind(prefix, 0) != 0) return Failed("zamu-tracker did not start", error);
+    address_ = line.substr(prefix.size());
+    return true;
+  }
+
+  const std::string& address() const { return address_; }
+
+ private:
+  static bool Failed(const char* why, std::string* error) {
+    *error = why;
+    return false;
+  }
+
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+TrackerProcess tracker;
+
 bool TrackerAddress(std::string* address, std::string* error) {
-  static SyntheticTracker* tracker = [] {
-    SyntheticTrackerOptions options;
-    options.fps = 500;
-    return new SyntheticTracker(options);
-  }();
-  static const bool started = tracker->Start(error);
-  if (!started) return false;
-  *address = tracker->address();
+  if (tracker.address().empty()) {
+    *error = "no tracker";
+    return false;
+  }
+  *address = tracker.address();
   return true;
 }
 
@@ -162,6 +218,11 @@ void Run(std::string_view text) {
 }  // namespace zamu
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string error;
+  if (!zamu::fuzz::tracker.Start(&error)) {
+    std::fprintf(stderr, "console: %s\n", error.c_str());
+    std::abort();
+  }
   // Keeps the xtra mapped from input to input: libFuzzer cannot follow an instrumented module
   // that is unloaded and loaded again.
   if (dlopen(ZAMU_XTRA_PATH, RTLD_NOW | RTLD_NODELETE) == nullptr) {
