@@ -5,7 +5,6 @@
 // the handle is readable, handle_input; on -1, the reactor's removal. Idle notifications then
 // deliver every event to the script, and the delivered property lists must equal those built
 // from the reference cut, with every value and record freed.
-#include <ace/Init_ACE.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,6 +26,7 @@
 #include "stage/host.h"
 #include "stage/ref.h"
 #include "tests/fuzz/reference_cut.h"
+#include "tests/fuzz/rig_target.h"
 #include "tests/fuzz/stream_plan.h"
 #include "tracker/ccr_connector.h"
 #include "tracker/event_counts.h"
@@ -50,14 +50,7 @@ bool Readable(int fd) {
 // One VEV object on an in-process stand-in host, its script handler collecting what arrives.
 class Rig {
  public:
-  // Made on first use; gone at exit, before the network library's own teardown.
-  static Rig& Get() {
-    if (rig_ == nullptr) {
-      rig_ = new Rig;
-      std::atexit([] { delete rig_; });
-    }
-    return *rig_;
-  }
+  friend Rig& LongLivedRig<Rig>();  // the only one to make and delete it
 
   void Check(const uint8_t* data, size_t size) {
     const StreamPlan plan = DecodeStreamPlan(data, size);
@@ -249,7 +242,6 @@ class Rig {
     if (!same) Fail("delivered events differ; want", Describe(events) + "\ngot\n" + got);
   }
 
-  static Rig* rig_;
   stage::Host host_;
   HostValue object_ = kEmptyValue;
   HostValue script_ = kEmptyValue;
@@ -263,18 +255,9 @@ class Rig {
   std::vector<HostValue> delivered_;
 };
 
-Rig* Rig::rig_ = nullptr;
-
 }  // namespace
+
+void CheckInput(const uint8_t* data, size_t size) { LongLivedRig<Rig>().Check(data, size); }
+
 }  // namespace fuzz
 }  // namespace zamu
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ACE::init();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zamu::fuzz::Rig::Get().Check(data, size);
-  return 0;
-}

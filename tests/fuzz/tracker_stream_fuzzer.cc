@@ -3,7 +3,6 @@
 // exactly those the reference cut predicts, every record must be freed and the connection must
 // leave the registry.
 #include <ace/INET_Addr.h>
-#include <ace/Init_ACE.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +18,7 @@
 
 #include "tests/fuzz/loopback_listener.h"
 #include "tests/fuzz/reference_cut.h"
+#include "tests/fuzz/rig_target.h"
 #include "tracker/ccr_connector.h"
 #include "tracker/event_counts.h"
 #include "tracker/tracker_event.h"
@@ -52,14 +52,7 @@ CutEvent Copied(const TrackerEvent& record) {
 // One connector with its network thread and one listener, shared by every input.
 class Rig {
  public:
-  // Made on first use; gone at exit, before the network library's own teardown.
-  static Rig& Get() {
-    if (rig_ == nullptr) {
-      rig_ = new Rig;
-      std::atexit([] { delete rig_; });
-    }
-    return *rig_;
-  }
+  friend Rig& LongLivedRig<Rig>();  // the only one to make and delete it
 
   void Check(const uint8_t* data, size_t size) {
     const int peer = Connect();
@@ -134,24 +127,14 @@ class Rig {
     }
   }
 
-  static Rig* rig_;
   LoopbackListener listener_;
   CCRConnector connector_;
   int32_t lastCid_ = 0;
 };
 
-Rig* Rig::rig_ = nullptr;
-
 }  // namespace
+
+void CheckInput(const uint8_t* data, size_t size) { LongLivedRig<Rig>().Check(data, size); }
+
 }  // namespace fuzz
 }  // namespace zamu
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ACE::init();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zamu::fuzz::Rig::Get().Check(data, size);
-  return 0;
-}
