@@ -35,7 +35,8 @@ StreamPlan DecodeStreamPlan(const uint8_t* data, size_t size) {
       const std::string length = take(1);
       const std::string pattern =
           length.empty() ? std::string() : take(static_cast<uint8_t>(length[0]) + 1u);
-      for (size_t i = 0; i < n && !pattern.empty() && segment.bytes.size() < kMaxStreamBytes; ++i) {
+      const size_t times = n % 256 + 1;
+      for (size_t i = 0; i < times && !pattern.empty(); ++i) {
         segment.bytes += pattern;
       }
     } else {

@@ -4,8 +4,11 @@
 //   byte 0             the ending: 0 close, 1 reset, 2 stay open (modulo 3)
 //   then, per segment  two bytes, little-endian: bit 15 repeat, bit 14 hold, bits 0-13 n
 //     literal          the next n bytes (fewer at the end of the input)
-//     repeat           a byte p, then a pattern of p + 1 bytes, sent n times
+//     repeat           a byte p, then a pattern of p + 1 bytes, sent (n modulo 256) + 1 times
 //   hold               no read after this write: it joins the next ones in the socket
+//
+// Repeats stay short (64 KiB at most, far less as a rule) because every frame is delivered to
+// the script and costs the input its speed; held segments add up to longer runs.
 //
 // The stream (every segment's bytes) is cut off at kMaxStreamBytes.
 #ifndef ZAMU_TESTS_FUZZ_STREAM_PLAN_H_
