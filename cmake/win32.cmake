@@ -26,6 +26,10 @@ target_link_libraries(zamu_iconv INTERFACE "${iconv_root}/lib/libiconv.a")
 add_compile_options(-mthreads)
 add_link_options(-static -mthreads)
 
+# Test programs are listed when the tests run, not while the build is still compiling: Wine
+# starting programs beside a busy build on few cores was seen to hang or fail to load them.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
 # GoogleTest from Debian's sources, built for this target.
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -9,9 +9,12 @@
 #   test    the tests
 #   bench   the benchmarks
 #   fuzz    the fuzz targets (clang's libFuzzer)
+#   win32   the 32-bit Windows build and Wine (scripts/win32/install-deps.sh: it adds the i386
+#           architecture and the Debian source lists, and upgrades some 64-bit packages, so it
+#           runs before anything is built)
 set -euo pipefail
 
-usage() { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
 
 # node and npm drive the browser test; a node from elsewhere brings its own npm, which Debian's
 # npm package would conflict with.
@@ -23,6 +26,7 @@ packages_of() {
     test) echo libgtest-dev libgmock-dev python3-liblo chromium $(node_packages) ;;
     bench) echo libbenchmark-dev ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;
+    win32) ;;  # its own script
     *) return 1 ;;
   esac
 }
@@ -37,6 +41,9 @@ for arg in "$@"; do
   esac
 done
 [ ${#groups[@]} -eq 0 ] && groups=(build)
+if [[ " ${groups[*]} " == *" win32 "* ]]; then
+  "$(dirname "$0")/win32/install-deps.sh"
+fi
 
 packages=()
 for group in "${groups[@]}"; do

@@ -7,16 +7,18 @@
 #
 # Suites:
 #   normal   every test (RelWithDebInfo build in build/)
-#   asan     the same under AddressSanitizer and UndefinedBehaviorSanitizer, leaks checked
-#   tsan     the same under ThreadSanitizer
+#   win32    the 32-bit Windows DLL and zamu-host.exe (build-win32/), their suites under Wine and
+#            the end-to-end test against the normal build's Linux tools (run after normal)
+#   asan     the normal suite under AddressSanitizer and UndefinedBehaviorSanitizer, leaks checked
+#   tsan     the normal suite under ThreadSanitizer
 #   fuzz     each fuzz target for 5 seconds (scripts/fuzz.sh)
 #
 # Logs of each step are kept in build-logs/. On a terminal the build shows its progress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_suites=(normal asan tsan fuzz)
-usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
+all_suites=(normal win32 asan tsan fuzz)
+usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; }
 
 suites=()
 for arg in "$@"; do
@@ -121,6 +123,10 @@ fuzz_suite() {
 
 start=$(date +%s)
 note "== setting up (packages that are missing)"
+# The Windows toolchain first: installing Wine's 32-bit half upgrades some 64-bit packages.
+if [[ " ${suites[*]} " == *" win32 "* ]]; then
+  scripts/install-deps.sh win32
+fi
 scripts/install-deps.sh build test bench fuzz
 scripts/install-browser-test-deps.sh
 export ZAMU_REQUIRE_BROWSER_TEST=1  # here a missing browser or driver fails the browser test
@@ -130,6 +136,10 @@ for suite in "${suites[@]}"; do
   note "== $suite"
   case "$suite" in
     normal) ctest_suite normal default || overall=1 ;;
+    win32) logged "win32: ACE and libiconv" "$logs/win32-deps.log" \
+             scripts/win32/build-deps.sh build-win32/deps &&
+             logged "win32: Wine" "$logs/win32-wine.log" scripts/win32/wine-run.sh &&
+             ctest_suite win32 win32 || overall=1 ;;
     asan) ctest_suite asan asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1 || overall=1 ;;
     tsan) ctest_suite tsan tsan "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1" || overall=1 ;;

@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine for the cross build's tests and tools: no debug chatter, no
 # display, a prefix of the project's own (ZAMU_WINEPREFIX, by default one per user in the cache
-# directory), created once. A persistent wineserver keeps later starts fast.
+# directory), created once.
 #   scripts/win32/wine-run.sh PROGRAM.exe [ARGUMENTS...]
+#   scripts/win32/wine-run.sh            (only starts Wine, so that later programs start fast)
 set -euo pipefail
 export WINEDEBUG=-all
 export WINEPREFIX=${ZAMU_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zamu-wine}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The prefix's server runs in a directory named after the prefix's device and inode.
+server_running() {
+  [ -d "$WINEPREFIX" ] || return 1
+  local want pid
+  want=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for pid in $(pgrep -u "$(id -u)" wineserver || true); do
+    [[ $(readlink "/proc/$pid/cwd" 2>/dev/null) == */"$want" ]] && return 0
+  done
+  return 1
+}
+
+# The program that starts the server also starts the prefix's services, and they keep that
+# program's output open long after it ends (a test runner reading it would wait for them). So
+# the server and its services are started here, apart from the caller's output, by one caller
+# at a time; the same caller makes the prefix the first time. The server stays for five minutes
+# after its last program, and later programs start in a fraction of a second.
+if ! server_running; then
   mkdir -p "$(dirname "$WINEPREFIX")"
-  # Many tests start at once: one of them makes the prefix, the others wait for it.
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      wineboot -i >/dev/null 2>&1
-      wineserver -w
+    if ! server_running; then
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i
+        wineserver -w
+      fi
+      wineserver -p300
+      wine cmd /c exit
     fi
-  ) 9>"$WINEPREFIX.lock"
+  ) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
 fi
-# Keep the server (and with it the prefix's services) alive between programs for a minute.
-wineserver -p60 >/dev/null 2>&1 || true
+[ $# -eq 0 ] && exit 0
 exec wine "$@"

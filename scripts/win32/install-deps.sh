@@ -5,7 +5,7 @@
 # some 64-bit system packages, so this runs before any native build.
 set -euo pipefail
 
-packages=(g++-mingw-w64-i686-posix wine wine32:i386 dpkg-dev perl make xz-utils)
+packages=(g++-mingw-w64-i686-posix wine wine32:i386 dpkg-dev perl make xz-utils cmake googletest)
 
 if [ "$(id -u)" -eq 0 ]; then as_root=(); else as_root=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
@@ -35,8 +35,8 @@ if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sou
 fi
 [ ${#missing[@]} -eq 0 ] && [ $need_update -eq 0 ] && exit 0
 
-"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get update -q >/dev/null
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
-  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
