@@ -41,4 +41,20 @@ if ! server_running; then
   ) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
 fi
 [ $# -eq 0 ] && exit 0
-exec wine "$@"
+
+# Wine's own loader was seen to die of SIGSEGV now and then while a finished program exits on a
+# busy machine (status 139; a fault in the program itself is a Windows exception instead, which
+# Wine reports with its code). Such a run is tried once more; the output shown is that of the
+# run that counts.
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for try in 1 2; do
+  status=0
+  wine "$@" >"$out" 2>"$err" || status=$?
+  [ "$status" -ne 139 ] && break
+  [ "$try" -eq 1 ] && echo "wine-run.sh: Wine itself crashed (SIGSEGV); running $1 once more" >&2
+done
+cat "$out"
+cat "$err" >&2
+exit "$status"
