@@ -11,9 +11,17 @@ jobs=$(nproc)
 cc=i686-w64-mingw32-gcc-posix
 cxx=i686-w64-mingw32-g++-posix
 
+# ACE's configuration: Windows, with IPv6 as in Debian's own ACE, so that Open takes the same
+# addresses on both. A kept build made with another configuration is made again.
+ace_config='#define ACE_HAS_IPV6 1
+#include "ace/config-win32.h"'
+
 build_ace() {
   local root=$deps/ace
-  [ -f "$root/lib/libACE.a" ] && return 0
+  if [ -f "$root/lib/libACE.a" ] && [ "$(cat "$root/ace/config.h" 2>/dev/null)" = "$ace_config" ]
+  then
+    return 0
+  fi
   echo "== ACE for 32-bit Windows (static)" >&2
   local fetch=$deps/ace-source
   rm -rf "$fetch" "$root"
@@ -25,7 +33,7 @@ build_ace() {
   mv "$fetch/tree" "$root"
   rm -rf "$fetch"
 
-  echo '#include "ace/config-win32.h"' >"$root/ace/config.h"
+  printf '%s\n' "$ace_config" >"$root/ace/config.h"
   cat >"$root/include/makeinclude/platform_macros.GNU" <<MAKE
 CROSS_COMPILE = i686-w64-mingw32-
 include \$(ACE_ROOT)/include/makeinclude/platform_mingw32.GNU

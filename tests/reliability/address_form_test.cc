@@ -1,10 +1,7 @@
 // The connection list shows a.b.c.d:port for every address with an IPv4 form, however the
 // script wrote it; an IPv6 literal still connects and is listed in brackets.
-#include <arpa/inet.h>
+#include <ace/OS_NS_sys_socket.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -41,29 +38,30 @@ TEST_F(AddressForm, EveryIpv4FormIsListedDotted) {
 class Ipv6LoopbackListener {
  public:
   Ipv6LoopbackListener() {
-    fd_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = ACE_OS::socket(AF_INET6, SOCK_STREAM, 0);
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
-    socklen_t size = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    int size = sizeof address;
+    if (fd_ == ACE_INVALID_HANDLE ||
+        ACE_OS::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ACE_OS::listen(fd_, 16) != 0 ||
+        ACE_OS::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
       Close();
       return;
     }
     port_ = ntohs(address.sin6_port);
   }
   ~Ipv6LoopbackListener() { Close(); }
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return fd_ != ACE_INVALID_HANDLE; }
   uint16_t port() const { return port_; }
 
  private:
   void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (fd_ != ACE_INVALID_HANDLE) ACE_OS::closesocket(fd_);
+    fd_ = ACE_INVALID_HANDLE;
   }
-  int fd_ = -1;
+  ACE_HANDLE fd_ = ACE_INVALID_HANDLE;
   uint16_t port_ = 0;
 };
 
