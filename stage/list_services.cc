@@ -71,13 +71,11 @@ MoaError ListServices::AppendValueToPropList(HostValue* list, const HostValue* p
   ValueEntry* entry = ListEntry(list, ValueKind::kPropList, "AppendValueToPropList", &error);
   if (entry == nullptr) return error;
   if (property == nullptr || value == nullptr) return kErrBadArgument;
-  if (!values_->Check(*property, "AppendValueToPropList property") ||
-      !values_->Check(*value, "AppendValueToPropList value")) {
+  // Taking references runs no module code and makes no value, so the entry stays where it is.
+  if (!values_->AddRefBoth(*property, "AppendValueToPropList property", *value,
+                           "AppendValueToPropList value")) {
     return kErrInvalidValue;
   }
-  // Neither AddRef runs module code or makes a value, so the entry stays where it is.
-  values_->AddRef(*property, "AppendValueToPropList property");
-  values_->AddRef(*value, "AppendValueToPropList value");
   entry->entries.emplace_back(*property, *value);
   return 0;
 }

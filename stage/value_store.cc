@@ -92,6 +92,17 @@ bool ValueStore::AddRef(HostValue value, const char* who) {
   return true;
 }
 
+bool ValueStore::AddRefBoth(HostValue first, const char* firstWho, HostValue second,
+                            const char* secondWho) {
+  Slot* a = IsEmpty(first) ? nullptr : SlotOf(first);
+  if (a == nullptr && !IsEmpty(first)) return NotLive(first, firstWho);
+  Slot* b = IsEmpty(second) ? nullptr : SlotOf(second);
+  if (b == nullptr && !IsEmpty(second)) return NotLive(second, secondWho);
+  if (a != nullptr) ++a->refs;
+  if (b != nullptr) ++b->refs;
+  return true;
+}
+
 bool ValueStore::Release(HostValue value, const char* who) {
   if (IsEmpty(value)) return true;
   Slot* slot = SlotOf(value);

@@ -73,13 +73,16 @@ class ValueStore {
 
   // Records a fault unless `value` is empty or live; answers whether it is usable.
   bool Check(HostValue value, const char* who);
+  // Both references at once, or neither: false (with the fault of the first that is not live)
+  // when either is not live. Empty values take no reference and count as live.
+  bool AddRefBoth(HostValue first, const char* firstWho, HostValue second, const char* secondWho);
 
   size_t live() const { return live_; }
   size_t borrows() const { return borrows_; }
   void AdjustBorrows(int delta) { borrows_ += delta; }
 
  private:
-  struct Slot {
+  struct alignas(64) Slot {  // a slot's hot fields share its first cache line
     uint32_t generation = 1;
     int32_t refs = 0;  // 0: free
     ValueEntry entry;

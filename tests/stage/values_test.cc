@@ -185,6 +185,29 @@ TEST_F(ValuesTest, AppendingToTheWrongKindChangesNothing) {
   EXPECT_EQ(host_.FaultCount(), 0u);
 }
 
+// A pair whose key or value is no longer live is refused whole: one fault, no reference taken
+// on the live half, nothing appended.
+TEST_F(ValuesTest, AppendingAPairWithADeadHalfTakesNeitherHalf) {
+  for (const bool deadKey : {true, false}) {
+    SCOPED_TRACE(deadKey ? "dead key" : "dead value");
+    HostValue props;
+    ASSERT_EQ(lists_->NewPropListValue(&props), 0);
+    HostValue live = NewInteger(1);
+    HostValue dead = NewInteger(2);
+    host_.Release(dead);
+    HostValue key = deadKey ? dead : live;
+    HostValue value = deadKey ? live : dead;
+    EXPECT_EQ(lists_->AppendValueToPropList(&props, &key, &value), kErrInvalidValue);
+    EXPECT_EQ(host_.RefsOf(live), 1);
+    EXPECT_TRUE(host_.Entries(props).empty());
+    EXPECT_EQ(host_.FaultCount(), 1u);
+    host_.ClearFaults();
+    host_.Release(live);
+    host_.Release(props);
+  }
+  EXPECT_EQ(host_.LiveValues(), 0u);
+}
+
 TEST_F(ValuesTest, HostMadeListsTakeOverTheirElements) {
   HostValue list = host_.List({host_.Integer(1), host_.String("a")});
   HostValue props = host_.PropList({{host_.Symbol("CMD"), host_.Integer(3)}});
