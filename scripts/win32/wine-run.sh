@@ -6,7 +6,7 @@
 #   scripts/win32/wine-run.sh            (only starts Wine, so that later programs start fast)
 set -euo pipefail
 export WINEDEBUG=-all
-export WINEPREFIX=${ZAMU_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zamu-wine}
+export WINEPREFIX=${ZAMU_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zamu-wine}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
