@@ -5,7 +5,7 @@
 
 #include "localcharset.h"
 
-const char *locale_charset(void) {
+const char* locale_charset(void) {
   static char name[16];
   snprintf(name, sizeof name, "CP%u", (unsigned)GetACP());
   return name;

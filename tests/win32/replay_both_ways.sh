@@ -7,6 +7,12 @@ set -euo pipefail
 native=$1 host_exe=$2 x32=$3 wine_run=$4
 tracker=$native/tools/zamu-tracker/zamu-tracker
 linux_host=$native/tools/zamu-host/zamu-host
+for tool in "$tracker" "$linux_host"; do
+  if [ ! -x "$tool" ]; then
+    echo "$tool is missing: build the native tools first (cmake --build --preset default)" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d)
 servers=()
