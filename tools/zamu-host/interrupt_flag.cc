@@ -9,7 +9,14 @@ namespace {
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-void OnInterrupt(int) { interrupted.store(true); }
+void OnInterrupt(int signal) {
+  interrupted.store(true);
+#if defined(_WIN32)
+  std::signal(signal, OnInterrupt);  // Windows puts the default back before calling a handler
+#else
+  (void)signal;
+#endif
+}
 
 }  // namespace
 
