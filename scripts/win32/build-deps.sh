@@ -27,8 +27,11 @@ build_ace() {
   rm -rf "$fetch" "$root"
   mkdir -p "$fetch"
   # Plain "apt-get source ace" names an unrelated package; the binary package leads to ACE.
-  (cd "$fetch" && apt-get source --download-only libace-dev >/dev/null 2>&1 ||
-    apt-get source --download-only libace-dev)
+  # The source lists may not have been read yet: then once more after an update.
+  if ! (cd "$fetch" && apt-get source --download-only libace-dev >/dev/null 2>&1); then
+    if [ "$(id -u)" -eq 0 ]; then apt-get update -q >/dev/null; else sudo apt-get update -q >/dev/null; fi
+    (cd "$fetch" && apt-get source --download-only libace-dev)
+  fi
   (cd "$fetch" && dpkg-source --no-check -x ./*.dsc tree >/dev/null)
   mv "$fetch/tree" "$root"
   rm -rf "$fetch"
