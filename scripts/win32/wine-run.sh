@@ -10,13 +10,16 @@ export WINEPREFIX=${ZAMU_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zam
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
-# The prefix's server runs in a directory named after the prefix's device and inode.
+# The prefix's server runs in a directory named after the prefix's device and inode, and in the
+# prefix itself while it saves the registry.
 server_running() {
   [ -d "$WINEPREFIX" ] || return 1
-  local want pid
+  local want prefix pid cwd
   want=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  prefix=$(cd "$WINEPREFIX" && pwd -P)
   for pid in $(pgrep -u "$(id -u)" wineserver || true); do
-    [[ $(readlink "/proc/$pid/cwd" 2>/dev/null) == */"$want" ]] && return 0
+    cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null) || continue
+    [[ $cwd == */"$want" || $cwd == "$prefix" ]] && return 0
   done
   return 1
 }
@@ -25,18 +28,20 @@ server_running() {
 # program's output open long after it ends (a test runner reading it would wait for them). So
 # the server and its services are started here, apart from the caller's output, by one caller
 # at a time; the same caller makes the prefix the first time. The server stays for five minutes
-# after its last program, and later programs start in a fraction of a second.
+# after its last program, and later programs start in a fraction of a second. What the locked
+# block starts must not inherit the lock (9>&-): the server and its services would hold it for
+# their whole life, and every later caller that came here would wait for them to end.
 if ! server_running; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
     if ! server_running; then
       if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        wineboot -i
-        wineserver -w
+        wineboot -i 9>&-
+        wineserver -w 9>&-
       fi
-      wineserver -p300
-      wine cmd /c exit
+      wineserver -p300 9>&- || true  # "already running" is fine: a later wine finds it
+      wine cmd /c exit 9>&-
     fi
   ) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
 fi
