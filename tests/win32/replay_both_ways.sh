@@ -16,22 +16,24 @@ done
 
 work=$(mktemp -d)
 servers=()
+port=""
 cleanup() {
   for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Starts a zamu-tracker server (its arguments after the first) and prints its port once it
-# listens. The first argument names its output file.
+# Starts a zamu-tracker server (its arguments after the first) and sets $port once it listens.
+# The first argument names its output file. Not run in a subshell, so that cleanup knows the
+# server's pid; every server also ends by itself after a minute.
 start() {
   local out=$work/$1
   shift
-  "$tracker" "$@" --port 0 >"$out" 2>&1 &
+  "$tracker" "$@" --port 0 --seconds 60 >"$out" 2>&1 &
   servers+=($!)
   for _ in $(seq 200); do
     if grep -q '^listening on ' "$out"; then
-      sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out"
+      port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
       return
     fi
     sleep 0.05
@@ -45,8 +47,7 @@ start() {
 record() {  # name, serve arguments...
   local name=$1
   shift
-  local port
-  port=$(start "serve-$name.out" serve --fps 200 --seconds 20 "$@")
+  start "serve-$name.out" serve --fps 200 "$@"
   "$tracker" record "127.0.0.1:$port" "$work/$name.rec" --frames 60 >/dev/null 2>&1
 }
 record clean --blobs 7
@@ -54,9 +55,9 @@ record fault --blobs 3 --fault count-mismatch --good-frames 3
 
 status=0
 for name in clean fault; do
-  port=$(start "replay-$name-linux.out" replay "$work/$name.rec" --speed 4)
+  start "replay-$name-linux.out" replay "$work/$name.rec" --speed 4
   "$linux_host" --json --duration 30 "127.0.0.1:$port" >"$work/$name.linux.json" 2>/dev/null
-  port=$(start "replay-$name-windows.out" replay "$work/$name.rec" --speed 4)
+  start "replay-$name-windows.out" replay "$work/$name.rec" --speed 4
   "$wine_run" "$host_exe" --xtra "$x32" --json --duration 30 "127.0.0.1:$port" \
     >"$work/$name.windows.json" 2>/dev/null
 
