@@ -112,7 +112,7 @@ class BridgeRelay : public Relay {
  public:
   bool Start() {
     TuioBridgeOptions options;
-    ListenSpec udp;
+    ListenAddress udp;
     udp.port = 0;
     options.listens.push_back(udp);
     options.port = 0;

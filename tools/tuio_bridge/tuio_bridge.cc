@@ -73,17 +73,17 @@ std::unique_ptr<TuioBridge::Source> TuioBridge::MakeSource(const std::string& wh
 
 bool TuioBridge::Start(std::string* error) {
   if (!loop_.Init(error) || !decoder_.Init(error)) return false;
-  std::vector<ListenSpec> listens = options_.listens;
-  if (listens.empty()) listens.push_back(ListenSpec());
+  std::vector<ListenAddress> listens = options_.listens;
+  if (listens.empty()) listens.push_back(ListenAddress());
   nextPort_ = options_.port;
-  for (const ListenSpec& spec : listens) {
+  for (const ListenAddress& listen : listens) {
     auto input = std::make_unique<Input>();
     Input* raw = input.get();
     PacketSink sink;
     sink.packet = [this, raw](char* data, size_t size) { OnPacket(raw, data, size); };
     sink.garbage = [this, raw] { CountBad(raw, BadPacket::kNotOsc); };
     sink.note = [this](const std::string& text) { Note(text); };
-    input->input = std::make_unique<TuioInput>(&loop_, spec, std::move(sink));
+    input->input = std::make_unique<TuioInput>(&loop_, listen, std::move(sink));
     if (!input->input->Open(error)) return false;
     inputs_.push_back(std::move(input));
   }

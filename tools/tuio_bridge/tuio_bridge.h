@@ -14,7 +14,7 @@
 
 #include "tools/tuio_bridge/event_loop.h"
 #include "tools/tuio_bridge/frame_fanout.h"
-#include "tools/tuio_bridge/listen_spec.h"
+#include "tools/tuio_bridge/listen_address.h"
 #include "tools/tuio_bridge/tuio_decoder.h"
 #include "tools/tuio_bridge/tuio_input.h"
 #include "tools/tuio_bridge/tuio_profile.h"
@@ -23,7 +23,7 @@
 namespace zamu {
 
 struct TuioBridgeOptions {
-  std::vector<ListenSpec> listens;        // none given: UDP on 127.0.0.1:3333
+  std::vector<ListenAddress> listens;     // none given: UDP on 127.0.0.1:3333
   std::string bindAddress = "127.0.0.1";  // where the frame servers listen
   uint16_t port = 7000;                   // the first source's; 0: each takes a free one
   TuioProfileSet profiles = TuioProfileSet::Only(TuioProfile::k2Dcur);

@@ -66,8 +66,8 @@ class TuioInput::TcpSender : public ReadyHandler {
   std::string pending_;
 };
 
-TuioInput::TuioInput(EventLoop* loop, ListenSpec spec, PacketSink sink)
-    : loop_(loop), spec_(std::move(spec)), sink_(std::move(sink)), buffer_(kMaxPacket + 1) {}
+TuioInput::TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink)
+    : loop_(loop), listen_(std::move(listen)), sink_(std::move(sink)), buffer_(kMaxPacket + 1) {}
 
 TuioInput::~TuioInput() {
   for (auto& sender : senders_) loop_->Remove(sender->fd());
@@ -75,14 +75,14 @@ TuioInput::~TuioInput() {
 }
 
 bool TuioInput::Open(std::string* error) {
-  const bool udp = spec_.transport == ListenSpec::Transport::kUdp;
-  port_ = spec_.port;
-  fd_ = BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, spec_.address, &port_, error);
+  const bool udp = listen_.transport == ListenAddress::Transport::kUdp;
+  port_ = listen_.port;
+  fd_ = BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, listen_.address, &port_, error);
   return fd_.valid() && loop_->Add(fd_.get(), EPOLLIN, this);
 }
 
 void TuioInput::OnReady(uint32_t) {
-  if (spec_.transport == ListenSpec::Transport::kUdp) {
+  if (listen_.transport == ListenAddress::Transport::kUdp) {
     ReadDatagrams();
   } else {
     AcceptSenders();

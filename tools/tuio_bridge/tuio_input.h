@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tools/tuio_bridge/event_loop.h"
-#include "tools/tuio_bridge/listen_spec.h"
+#include "tools/tuio_bridge/listen_address.h"
 #include "tools/zamu-tracker/unique_fd.h"
 
 namespace zamu {
@@ -29,13 +29,13 @@ struct PacketSink {
 
 class TuioInput : public ReadyHandler {
  public:
-  TuioInput(EventLoop* loop, ListenSpec spec, PacketSink sink);
+  TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink);
   ~TuioInput() override;
 
   bool Open(std::string* error);
-  const ListenSpec& spec() const { return spec_; }
+  const ListenAddress& listen() const { return listen_; }
   uint16_t port() const { return port_; }
-  std::string Describe() const { return zamu::Describe(spec_, port_); }
+  std::string Describe() const { return zamu::Describe(listen_, port_); }
 
   void OnReady(uint32_t events) override;
 
@@ -46,7 +46,7 @@ class TuioInput : public ReadyHandler {
   void DropSender(TcpSender* sender, const char* why);
 
   EventLoop* const loop_;
-  const ListenSpec spec_;
+  const ListenAddress listen_;
   const PacketSink sink_;
   UniqueFd fd_;
   uint16_t port_ = 0;

@@ -84,7 +84,7 @@ own, to any number of clients: the first listen port's on P, the next one's on P
 source names found later take the ports after those. It prints each mapping as it makes it.
 A frame goes out when a bundle's fseq closes it, with every alive entity (id: session id; x, y:
 position; dx, dy: velocity; accel: motion acceleration), at most the 255 lowest ids.
-  --listen SPEC    PORT or ADDR:PORT for UDP (default 127.0.0.1:3333), tcp:[ADDR:]PORT for
+  --listen WHERE   PORT or ADDR:PORT for UDP (default 127.0.0.1:3333), tcp:[ADDR:]PORT for
                    TUIO over TCP (each packet after its 4-byte big-endian length); repeatable
   --port P         the first source's frame port (default 7000); 0: each takes a free one
   --bind ADDR      IPv4 address the frame ports listen on (default 127.0.0.1)
@@ -357,9 +357,9 @@ bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::stri
   long long firstPort = tuio->port;
   OptionTable table;
   table.Value("--listen", [tuio](const std::string& text, std::string* error) {
-    ListenSpec spec;
-    if (!ParseListenSpec(text, &spec, error)) return false;
-    tuio->listens.push_back(spec);
+    ListenAddress listen;
+    if (!ParseListenAddress(text, &listen, error)) return false;
+    tuio->listens.push_back(listen);
     return true;
   });
   table.Value("--port", Whole("--port", 0, 65535, &firstPort));

@@ -1,4 +1,4 @@
-#include "tools/tuio_bridge/listen_spec.h"
+#include "tools/tuio_bridge/listen_address.h"
 
 #include <arpa/inet.h>
 
@@ -7,11 +7,11 @@
 
 namespace zamu {
 
-bool ParseListenSpec(const std::string& text, ListenSpec* out, std::string* error) {
-  ListenSpec spec;
+bool ParseListenAddress(const std::string& text, ListenAddress* out, std::string* error) {
+  ListenAddress listen;
   std::string rest = text;
   if (rest.compare(0, 4, "tcp:") == 0) {
-    spec.transport = ListenSpec::Transport::kTcp;
+    listen.transport = ListenAddress::Transport::kTcp;
     rest = rest.substr(4);
   } else if (rest.compare(0, 4, "udp:") == 0) {
     rest = rest.substr(4);
@@ -19,10 +19,11 @@ bool ParseListenSpec(const std::string& text, ListenSpec* out, std::string* erro
   size_t colon = rest.rfind(':');
   std::string port = colon == std::string::npos ? rest : rest.substr(colon + 1);
   if (colon != std::string::npos) {
-    spec.address = rest.substr(0, colon);
+    listen.address = rest.substr(0, colon);
     in_addr addr;
-    if (::inet_pton(AF_INET, spec.address.c_str(), &addr) != 1) {
-      *error = "--listen needs a numeric IPv4 address such as 0.0.0.0, not '" + spec.address + "'";
+    if (::inet_pton(AF_INET, listen.address.c_str(), &addr) != 1) {
+      *error =
+          "--listen needs a numeric IPv4 address such as 0.0.0.0, not '" + listen.address + "'";
       return false;
     }
   }
@@ -33,14 +34,14 @@ bool ParseListenSpec(const std::string& text, ListenSpec* out, std::string* erro
     *error = "--listen needs [tcp:][ADDR:]PORT with a port from 0 to 65535, not '" + text + "'";
     return false;
   }
-  spec.port = static_cast<uint16_t>(value);
-  *out = spec;
+  listen.port = static_cast<uint16_t>(value);
+  *out = listen;
   return true;
 }
 
-std::string Describe(const ListenSpec& spec, uint16_t boundPort) {
-  return std::string(spec.transport == ListenSpec::Transport::kTcp ? "tcp " : "udp ") +
-         spec.address + ":" + std::to_string(boundPort);
+std::string Describe(const ListenAddress& listen, uint16_t boundPort) {
+  return std::string(listen.transport == ListenAddress::Transport::kTcp ? "tcp " : "udp ") +
+         listen.address + ":" + std::to_string(boundPort);
 }
 
 }  // namespace zamu
