@@ -121,16 +121,13 @@ Latencies ModuleLatency(const std::string& xtraPath, double seconds) {
 }
 
 Latencies BaselineLatency(double seconds) {
-  uint16_t port = 0;
-  Socket listener = ListenLoopback(&port);
-  if (!listener.valid()) return Failed("no listener");
+  Socket client, served;
+  const char* why = nullptr;
+  if (!ConnectedLoopback(&client, &served, &why)) return Failed(why);
   stage::Host host;
   Latencies result;
   std::unique_ptr<PacedSender> sender;
   PlainPipeline pipeline(host, Recorder(host, sender, &result));
-  Socket client = ConnectLoopback(port);
-  Socket served = AcceptClient(listener);
-  if (!client.valid() || !served.valid()) return Failed("no connection");
   pipeline.Add(std::move(client));
   if (!pipeline.Start()) return Failed("receiver did not start");
   sender = std::make_unique<PacedSender>(std::move(served), FrameCount(seconds));

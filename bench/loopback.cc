@@ -81,6 +81,22 @@ Socket ConnectLoopback(uint16_t port) {
   return client;
 }
 
+bool ConnectedLoopback(Socket* client, Socket* served, const char** why) {
+  uint16_t port = 0;
+  Socket listener = ListenLoopback(&port);
+  if (!listener.valid()) {
+    *why = "no listener";
+    return false;
+  }
+  *client = ConnectLoopback(port);
+  *served = AcceptClient(listener);
+  if (!client->valid() || !served->valid()) {
+    *why = "no connection";
+    return false;
+  }
+  return true;
+}
+
 std::string LoopbackAddress(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
 SocketPair::SocketPair(int room) {

@@ -36,6 +36,9 @@ Socket AcceptClient(const Socket& listener);
 // A blocking connection to 127.0.0.1:port; invalid on failure.
 Socket ConnectLoopback(uint16_t port);
 
+// Both ends of one TCP connection over loopback; false (and messages in *why) on failure.
+bool ConnectedLoopback(Socket* client, Socket* served, const char** why);
+
 std::string LoopbackAddress(uint16_t port);  // "127.0.0.1:PORT"
 
 // Both ends of a local stream whose buffers hold `room` bytes each way, so that an untimed

@@ -180,12 +180,9 @@ class RecordQueue {
 };
 
 Receive MinimalReceive(const std::string& stream, size_t frameBytes, double seconds) {
-  uint16_t port = 0;
-  Socket listener = ListenLoopback(&port);
-  if (!listener.valid()) return Failed("no listener");
-  Socket client = ConnectLoopback(port);
-  Socket served = AcceptClient(listener);
-  if (!client.valid() || !served.valid()) return Failed("no connection");
+  Socket client, served;
+  const char* why = nullptr;
+  if (!ConnectedLoopback(&client, &served, &why)) return Failed(why);
   RecordQueue queue;
   PlainReceiver receiver(
       [&queue](size_t, const uint8_t* frame, size_t bytes) { queue.Push(frame, bytes); });
@@ -237,12 +234,9 @@ class BulkReader {
 };
 
 Receive BulkReceive(const std::string& stream, size_t frameBytes, double seconds) {
-  uint16_t port = 0;
-  Socket listener = ListenLoopback(&port);
-  if (!listener.valid()) return Failed("no listener");
-  Socket client = ConnectLoopback(port);
-  Socket served = AcceptClient(listener);
-  if (!client.valid() || !served.valid()) return Failed("no connection");
+  Socket client, served;
+  const char* why = nullptr;
+  if (!ConnectedLoopback(&client, &served, &why)) return Failed(why);
   BulkReader reader(std::move(client));
   FloodingSender sender(std::move(served), stream);
   while (reader.thread_id() == 0) std::this_thread::yield();

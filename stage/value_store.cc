@@ -18,12 +18,7 @@ uint32_t ValueStore::NewSlot() {
   return slotCount_++;
 }
 
-HostValue ValueStore::Add(ValueEntry entry) {
-  if (throwAt_ > 0 && --throwAt_ == 0) {
-    // Not made: what the entry held goes back the way a freed value's does.
-    Release(Add(std::move(entry)), "a value that could not be made");
-    throw std::bad_alloc();
-  }
+uint32_t ValueStore::TakeSlot() {
   uint32_t index;
   if (!free_.empty()) {
     index = free_.back();
@@ -31,8 +26,18 @@ HostValue ValueStore::Add(ValueEntry entry) {
   } else {
     index = NewSlot();
   }
+  At(index).refs = 1;
+  return index;
+}
+
+HostValue ValueStore::Add(ValueEntry entry) {
+  if (throwAt_ > 0 && --throwAt_ == 0) {
+    // Not made: what the entry held goes back the way a freed value's does.
+    Release(Add(std::move(entry)), "a value that could not be made");
+    throw std::bad_alloc();
+  }
+  const uint32_t index = TakeSlot();
   Slot& slot = At(index);
-  slot.refs = 1;
   slot.entry = std::move(entry);
   ++live_;
   return HostValue{{index + 1, slot.generation}};
@@ -40,15 +45,8 @@ HostValue ValueStore::Add(ValueEntry entry) {
 
 ValueEntry* ValueStore::Emplace(ValueKind kind, HostValue* handle) {
   if (throwAt_ > 0 && --throwAt_ == 0) throw std::bad_alloc();  // nothing held yet
-  uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = NewSlot();
-  }
+  const uint32_t index = TakeSlot();
   Slot& slot = At(index);
-  slot.refs = 1;
   slot.entry.kind = kind;
   ++live_;
   *handle = HostValue{{index + 1, slot.generation}};

@@ -125,6 +125,8 @@ class ValueStore {
     return chunks_[index >> kChunkBits][index & (kChunkSlots - 1)];
   }
   uint32_t NewSlot();
+  // A free slot (reused first, else new) holding one reference; its entry is the caller's to set.
+  uint32_t TakeSlot();
 
   std::vector<std::unique_ptr<Slot[]>> chunks_;
   uint32_t slotCount_ = 0;
