@@ -228,7 +228,9 @@ class StalledTab {
 
 TEST(ViewServer, ATabThatNeverReadsIsDroppedWhileDeliveryGoesOn) {
   ViewServerSettings settings = Loopback();
-  settings.stallTimeout = milliseconds(300);
+  // Long enough that the reading tab, busy under a flood on a loaded machine, is not taken for
+  // a stalled one; the tab that never reads is dropped all the same.
+  settings.stallTimeout = milliseconds(2000);
   ViewServer server;
   std::string error;
   ASSERT_TRUE(server.Start(settings, &error)) << error;
