@@ -3,6 +3,7 @@
 # from the npm registry when it is missing or the lock file changed. Nothing else is fetched:
 # the test drives Debian's chromium (scripts/install-deps.sh installs it and node).
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 cd "$(dirname "$0")/../tests/browser"
 
 stamp=node_modules/.installed-package-lock.json

@@ -5,6 +5,7 @@
 #   scripts/win32/build-deps.sh DIR
 # leaves DIR/ace (ACE_ROOT: headers, lib/libACE.a) and DIR/iconv (include/iconv.h, lib/libiconv.a).
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 deps=$(mkdir -p "$1" && cd "$1" && pwd)
 jobs=$(nproc)

@@ -4,6 +4,7 @@
 # the i386 architecture and the Debian source lists on the way. Installing wine32:i386 upgrades
 # some 64-bit system packages, so this runs before any native build.
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 
 packages=(g++-mingw-w64-i686-posix wine wine32:i386 dpkg-dev perl make xz-utils cmake googletest)
 

@@ -5,6 +5,7 @@
 #   scripts/win32/wine-run.sh PROGRAM.exe [ARGUMENTS...]
 #   scripts/win32/wine-run.sh            (only starts Wine, so that later programs start fast)
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 export WINEDEBUG=-all
 export WINEPREFIX=${ZAMU_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zamu-wine}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

@@ -2,6 +2,7 @@
 # cmake --install puts zamu-host and zamu-tracker in PREFIX/bin and zamu.xtra in PREFIX/lib/zamu;
 # the installed zamu-host loads the installed xtra, and ZAMU_XTRA or --xtra override it.
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

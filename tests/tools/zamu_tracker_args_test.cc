@@ -26,6 +26,30 @@ TEST(ZamuTrackerArgs, HelpListsEveryCommandOptionAndFault) {
   EXPECT_TRUE(r.exited && r.exitCode == 0);
 }
 
+TEST(ZamuTrackerArgs, ACommandsHelpIsItsOwnPart) {
+  const std::vector<std::string> commands = {"serve", "record", "replay", "tuio", "check", "dump"};
+  for (const std::string& command : commands) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{command, "--help"}, std::vector<std::string>{"help", command},
+          std::vector<std::string>{command, "127.0.0.1:1", "-h"}}) {
+      ProgramResult r = RunProgram(kZamuTracker, args, kPatience);
+      ASSERT_TRUE(r.exited);
+      EXPECT_EQ(r.exitCode, 0) << args[0] << ' ' << args[1];
+      EXPECT_EQ(r.out.rfind("Usage:\n  zamu-tracker " + command + " ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("\n" + command + ": "), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("Exit status"), std::string::npos) << r.out;
+      for (const std::string& other : commands) {
+        if (other == command) continue;
+        EXPECT_EQ(r.out.find("\n  zamu-tracker " + other + " "), std::string::npos)
+            << command << "'s help shows " << other << "'s usage:\n"
+            << r.out;
+      }
+    }
+  }
+  ProgramResult bad = RunProgram(kZamuTracker, {"help", "listen"}, kPatience);
+  EXPECT_TRUE(bad.exited && bad.exitCode == 2) << bad.err;
+}
+
 TEST(ZamuTrackerArgs, VersionAndTheDefaultPort) {
   ProgramResult version = RunProgram(kZamuTracker, {"--version"}, kPatience);
   ASSERT_TRUE(version.exited);
@@ -65,6 +89,14 @@ TEST_P(BadArgsTest, ExitWithStatus2AndSayWhy) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "") << "nothing may start listening";
+  // A message names its command once ("record needs ...", never "record: record needs ...").
+  for (const char* command : {"serve", "record", "replay", "tuio", "check", "dump"}) {
+    EXPECT_EQ(r.err.find(std::string(command) + ": " + command), std::string::npos) << r.err;
+    if (!c.args.empty() && c.args[0] == command) {
+      EXPECT_NE(r.err.find("Run 'zamu-tracker " + c.args[0] + " --help'"), std::string::npos)
+          << r.err;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

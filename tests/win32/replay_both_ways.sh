@@ -4,6 +4,7 @@
 # outputs must be the same but for the Windows line ends (CRLF).
 #   replay_both_ways.sh NATIVE_BUILD_DIR ZAMU_HOST_EXE ZAMU_X32 WINE_RUN
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 native=$1 host_exe=$2 x32=$3 wine_run=$4
 tracker=$native/tools/zamu-tracker/zamu-tracker
 linux_host=$native/tools/zamu-host/zamu-host

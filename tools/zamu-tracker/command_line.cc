@@ -13,24 +13,27 @@
 namespace zamu {
 namespace {
 
-const char kHelp[] = R"(zamu-tracker: a blob-tracker server for testing.
+// The help: an introduction, then each command's usage and text; "zamu-tracker CMD --help"
+// prints that command's part alone.
+const char kHelpIntro[] = R"(zamu-tracker: a blob-tracker server for testing.
 
 Every client that connects gets its own stream of tracker frames from its first frame on:
 a count byte (0 to 255), three unexamined bytes, count 24-byte blob samples (id, x, y, dx, dy,
 accel; little-endian) and the four end-marker bytes 43 43 56 00 (hex).
 
-Usage:
-  zamu-tracker serve [--port P] [--bind ADDR] [--blobs N] [--fps F] [--seconds S]
-                     [--fault KIND [--good-frames K]] [--drip] [-v]
-  zamu-tracker record HOST:PORT FILE [--seconds S] [--frames N]
-  zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S] [-v]
-  zamu-tracker tuio [--listen [tcp:][ADDR:]PORT]... [--port P] [--bind ADDR]
-                    [--profile 2Dcur|2Dobj|2Dblb|all] [--timeout S] [-v]
-  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json]
-  zamu-tracker dump FILE|- [--frames N] [--json]
-  zamu-tracker --help | --version
+)";
 
-serve: synthetic blobs that glide over the unit square (x and y in 0..1, dx and dy in units
+struct CommandHelp {
+  const char* name;
+  const char* usage;  // its lines of the usage block
+  const char* text;   // what it does and its options
+};
+
+const CommandHelp kCommandHelp[] = {
+    {"serve", R"(  zamu-tracker serve [--port P] [--bind ADDR] [--blobs N] [--fps F] [--seconds S]
+                     [--fault KIND [--good-frames K]] [--drip] [-v]
+)",
+     R"(serve: synthetic blobs that glide over the unit square (x and y in 0..1, dx and dy in units
 per second, accel their centripetal acceleration). A blob keeps its id while it lives, leaves
 after 1 to 4 seconds and is replaced by a new blob with a new id a moment later.
   --port P         port to listen on (default 7000); 0 takes a free one
@@ -51,34 +54,25 @@ after 1 to 4 seconds and is replaced by a new blob with a new id a moment later.
   --drip           write every byte on its own, spread evenly over its frame's interval
   -v, --verbose    a line on stderr for every client that connects and goes (address, frames
                    and bytes sent) and for the fault it was sent (which, at which frame and byte)
-
-record: connects to HOST:PORT and saves the stream to FILE, each frame with its arrival time,
+)"},
+    {"record", R"(  zamu-tracker record HOST:PORT FILE [--seconds S] [--frames N]
+)",
+     R"(record: connects to HOST:PORT and saves the stream to FILE, each frame with its arrival time,
 until the tracker closes, S seconds or N frames have passed, or Ctrl-C. Bytes that a close cuts
 off are saved too, so that a replay sends exactly what came.
-
-replay: serves FILE to every client at its recorded pace, then closes the connection.
+)"},
+    {"replay",
+     R"(  zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S] [-v]
+)",
+     R"(replay: serves FILE to every client at its recorded pace, then closes the connection.
   --speed X        play X times as fast, 0.001 to 1000 (default 1)
   --loop           start over after the last frame instead of closing
-  --port, --bind, --seconds, -v as for serve
-
-check: connects to HOST:PORT as the module does and cuts the stream with the module's own
-framing, then says what each frame is and why the stream fails, if it does. Verdicts, each
-with the frame's byte offset: good; end marker alone (skipped, no event); count N but M sample
-bytes (what the bytes look like: the marker inside a sample, a short or long run of samples);
-no end marker within 8192 bytes; the connection closed mid-frame. Warnings: a sample whose bytes
-hold the end marker (named by sample and field), NaN or infinite values, x or y outside 0..1,
-an id on two samples of a frame. Then the rate (frames and bytes per second, blobs per frame,
-gaps between frames: median, p99, max) and a verdict line. After a fault the module closes the
-connection, and so does check (reading up to 0.25 s more to explain the fault).
-  --seconds S      listen at most S seconds (default 10)
-  --frames N       stop after N good frames
-  --json           one JSON object a line per frame, then the summary
-
-dump: the same report on a recording made by record (arrival times included), or with - on
-raw stream bytes from standard input (a capture made with any tool).
-  --frames, --json as for check
-
-tuio: a bridge from TUIO 1.1 trackers. Takes TUIO in on each --listen port and serves every
+  --port, --bind, --seconds, -v as for serve (zamu-tracker serve --help)
+)"},
+    {"tuio", R"(  zamu-tracker tuio [--listen [tcp:][ADDR:]PORT]... [--port P] [--bind ADDR]
+                    [--profile 2Dcur|2Dobj|2Dblb|all] [--timeout S] [-v]
+)",
+     R"(tuio: a bridge from TUIO 1.1 trackers. Takes TUIO in on each --listen port and serves every
 source (a listen port, and within it each sender's source name) as frames on a TCP port of its
 own, to any number of clients: the first listen port's on P, the next one's on P+1 and so on;
 source names found later take the ports after those. It prints each mapping as it makes it.
@@ -92,11 +86,38 @@ position; dx, dy: velocity; accel: motion acceleration), at most the 255 lowest 
                    them in one frame
   --timeout S      a source silent for S seconds gets one empty frame (default 2)
   -v, --verbose    report clients, senders and bad packets on stderr, and totals at the end
+)"},
+    {"check", R"(  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json]
+)",
+     R"(check: connects to HOST:PORT as the module does and cuts the stream with the module's own
+framing, then says what each frame is and why the stream fails, if it does. Verdicts, each
+with the frame's byte offset: good; end marker alone (skipped, no event); count N but M sample
+bytes (what the bytes look like: the marker inside a sample, a short or long run of samples);
+no end marker within 8192 bytes; the connection closed mid-frame. Warnings: a sample whose bytes
+hold the end marker (named by sample and field), NaN or infinite values, x or y outside 0..1,
+an id on two samples of a frame. Then the rate (frames and bytes per second, blobs per frame,
+gaps between frames: median, p99, max) and a verdict line. After a fault the module closes the
+connection, and so does check (reading up to 0.25 s more to explain the fault).
+  --seconds S      listen at most S seconds (default 10)
+  --frames N       stop after N good frames
+  --json           one JSON object a line per frame, then the summary
+)"},
+    {"dump", R"(  zamu-tracker dump FILE|- [--frames N] [--json]
+)",
+     R"(dump: the same report on a recording made by record (arrival times included), or with - on
+raw stream bytes from standard input (a capture made with any tool).
+  --frames, --json as for check (zamu-tracker check --help)
+)"},
+};
 
-serve and replay print "listening on ADDR:PORT" on stdout once they listen, and stop cleanly
+const char kServeNote[] =
+    R"(serve and replay print "listening on ADDR:PORT" on stdout once they listen, and stop cleanly
 on Ctrl-C (SIGINT) or SIGTERM.
 
-Exit status: 0 success, 1 failure (a port in use, an unreadable file, a tracker that could not
+)";
+
+const char kExitStatus[] =
+    R"(Exit status: 0 success, 1 failure (a port in use, an unreadable file, a tracker that could not
 be reached), 2 bad usage (with a message on stderr). check and dump: 0 when no fault closed the
 stream, 1 when one did.
 )";
@@ -387,12 +408,22 @@ bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::stri
   return true;
 }
 
+const CommandHelp* FindCommandHelp(const std::string& name) {
+  for (const CommandHelp& help : kCommandHelp) {
+    if (name == help.name) return &help;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
+  // Help wins wherever it is asked for; after a command's name it is that command's help.
+  const bool commandNamed = !args.empty() && FindCommandHelp(args[0]) != nullptr;
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       out->command = Command::kHelp;
+      if (commandNamed) out->helpFor = args[0];
       return true;
     }
     if (arg == "--version") {
@@ -410,6 +441,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
   bool ok;
   if (command == "help") {
     out->command = Command::kHelp;
+    if (rest.size() == 1 && FindCommandHelp(rest[0]) != nullptr) {
+      out->helpFor = rest[0];
+    } else if (!rest.empty()) {
+      *error = "help takes one command: serve, record, replay, tuio, check or dump";
+      return false;
+    }
     return true;
   } else if (command == "serve") {
     out->command = Command::kServe;
@@ -434,10 +471,26 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
              "'; the commands are serve, record, replay, tuio, check, dump";
     return false;
   }
-  if (!ok) *error = command + ": " + detail;
+  // A message that starts with the command's name already says whose it is.
+  if (!ok) {
+    *error = detail.rfind(command + " ", 0) == 0 ? detail : command + ": " + detail;
+    out->helpFor = command;
+  }
   return ok;
 }
 
-const char* HelpText() { return kHelp; }
+std::string HelpText(const std::string& command) {
+  if (const CommandHelp* help = FindCommandHelp(command)) {
+    std::string text = std::string("Usage:\n") + help->usage + "\n" + help->text + "\n";
+    if (command == "serve" || command == "replay") text += kServeNote;
+    return text + kExitStatus + "zamu-tracker --help lists every command.\n";
+  }
+  std::string text = kHelpIntro;
+  text += "Usage:\n";
+  for (const CommandHelp& help : kCommandHelp) text += help.usage;
+  text += "  zamu-tracker --help | --version | CMD --help\n\n";
+  for (const CommandHelp& help : kCommandHelp) text += std::string(help.text) + "\n";
+  return text + kServeNote + kExitStatus;
+}
 
 }  // namespace zamu

@@ -32,6 +32,7 @@ struct ReplayArgs {
 
 struct CommandLine {
   Command command = Command::kHelp;
+  std::string helpFor;  // the command whose help was asked for or whose arguments failed
   ServeArgs serve;
   RecordOptions record;
   ReplayArgs replay;
@@ -44,7 +45,8 @@ struct CommandLine {
 // *error, when they make no valid command.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error);
 
-const char* HelpText();
+// The whole help, or with a command's name only that command's part.
+std::string HelpText(const std::string& command = "");
 
 }  // namespace zamu
 

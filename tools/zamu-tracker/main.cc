@@ -71,11 +71,13 @@ int Run(int argc, char** argv) {
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error)) {
-    std::fprintf(stderr, "zamu-tracker: %s\nRun 'zamu-tracker --help' for usage.\n", error.c_str());
+    std::string help = line.helpFor.empty() ? "--help" : line.helpFor + " --help";
+    std::fprintf(stderr, "zamu-tracker: %s\nRun 'zamu-tracker %s' for usage.\n", error.c_str(),
+                 help.c_str());
     return kBadArguments;
   }
   if (line.command == Command::kHelp) {
-    std::fputs(HelpText(), stdout);
+    std::fputs(HelpText(line.helpFor).c_str(), stdout);
     return 0;
   }
   if (line.command == Command::kVersion) {
