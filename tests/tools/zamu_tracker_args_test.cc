@@ -50,24 +50,12 @@ TEST(ZamuTrackerArgs, ACommandsHelpIsItsOwnPart) {
   EXPECT_TRUE(bad.exited && bad.exitCode == 2) << bad.err;
 }
 
-TEST(ZamuTrackerArgs, VersionAndTheDefaultPort) {
+TEST(ZamuTrackerArgs, Version) {
   ProgramResult version = RunProgram(kZamuTracker, {"--version"}, kPatience);
   ASSERT_TRUE(version.exited);
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("zamu-tracker ", 0), 0u) << version.out;
-
-  // Without --port, serve listens on 7000; should another program hold that port here, the
-  // refusal names it instead.
-  ChildProcess serve;
-  ASSERT_TRUE(serve.Start(kZamuTracker, {"serve", "--seconds", "60"}));
-  std::string line;
-  if (serve.ReadLine(&line, kPatience)) {
-    EXPECT_EQ(line, "listening on 127.0.0.1:7000");
-  } else {
-    int status = 0;
-    ASSERT_TRUE(serve.WaitExit(kPatience, &status));
-    EXPECT_NE(serve.err().find("7000"), std::string::npos) << serve.err();
-  }
+  // The default port is tested apart, where no other program can hold it (default_ports_test).
 }
 
 struct BadArgs {
