@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test, on a fresh Debian machine too: installs what is missing, configures, builds and
 # runs the suites, quietly. Each suite prints one line; a failure is printed in full; the run
-# ends with "N passed, M failed" and exits non-zero when anything failed.
+# ends with "N passed, M failed, K skipped" and exits non-zero when anything failed. A skipped
+# test (one that says why it cannot run here) is counted apart, never as passed.
 #
 #   scripts/test.sh [SUITE...]      (default: every suite, in this order)
 #
@@ -18,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_suites=(normal win32 asan tsan fuzz)
-usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; }  # the comment block above
 
 suites=()
 for arg in "$@"; do
@@ -37,6 +38,7 @@ mkdir -p "$logs"
 [ -t 1 ] && terminal=1 || terminal=0
 passed_total=0
 failed_total=0
+skipped_total=0
 summary=()
 
 note() { printf '%s\n' "$*"; }
@@ -68,16 +70,22 @@ logged() {  # label, log file, command...
 # The output of every failed test in a ctest log: from its result line to the next result line.
 failed_test_output() {
   awk '
-    /^ *[0-9]+\/[0-9]+ Test +#/ { printing = ($0 ~ /\*\*\*|Not Run|Failed|Timeout/) }
-    /^The following tests FAILED/ { printing = 1 }
+    /^ *[0-9]+\/[0-9]+ Test +#/ { printing = ($0 ~ /\*\*\*|Not Run|Failed|Timeout/ && $0 !~ /\*\*\*Skipped/) }
+    /^The following tests (FAILED|did not run)/ { printing = ($0 ~ /FAILED/) }
     printing { print "    " $0 }
   ' "$1"
+}
+
+# The skipped tests of a ctest log, by name; each says why in the build's
+# Testing/Temporary/LastTest.log.
+skipped_test_reasons() {
+  sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped .*/    skipped: \1/p' "$1"
 }
 
 ctest_suite() {  # suite name, preset, environment assignments...
   local name=$1 preset=$2
   shift 2
-  local start passed failed total status=0 log="$logs/$name-test.log"
+  local start passed failed skipped total status=0 log="$logs/$name-test.log"
   start=$(date +%s)
   logged "$name: configure" "$logs/$name-configure.log" cmake --preset "$preset" || return 1
   logged "$name: build" "$logs/$name-build.log" cmake --build --preset "$preset" -j"$jobs" || return 1
@@ -93,12 +101,16 @@ ctest_suite() {  # suite name, preset, environment assignments...
     summary+=("$(printf '%-7s did not finish' "$name")")
     return 1
   fi
-  passed=$((total - failed))
+  # ctest counts a skipped test among the passed ones; its result line ends "***Skipped".
+  skipped=$(grep -c -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped +[0-9.]+ sec$' "$log" || true)
+  passed=$((total - failed - skipped))
   passed_total=$((passed_total + passed))
   failed_total=$((failed_total + failed))
+  skipped_total=$((skipped_total + skipped))
   [ "$failed" -gt 0 ] && failed_test_output "$log"
-  summary+=("$(printf '%-7s %5d passed, %d failed  (build %d s, tests %d s)' \
-    "$name" "$passed" "$failed" "$built" "$(($(seconds_since "$start") - built))")")
+  [ "$skipped" -gt 0 ] && skipped_test_reasons "$log"
+  summary+=("$(printf '%-7s %5d passed, %d failed, %d skipped  (build %d s, tests %d s)' \
+    "$name" "$passed" "$failed" "$skipped" "$built" "$(($(seconds_since "$start") - built))")")
   [ "$failed" -eq 0 ] && [ "$status" -eq 0 ]
 }
 
@@ -106,9 +118,12 @@ fuzz_suite() {
   local start log="$logs/fuzz.log" status=0
   start=$(date +%s)
   scripts/fuzz.sh --seconds 5 >"$log" 2>&1 || status=$?
+  # One line a target after "== fuzz summary": a target passed when it ran with no crash.
   local passed failed
-  passed=$(grep -c -E ' 0 crashes, exit 0$' "$log" || true)
-  failed=$(grep -c -E 'crashes, exit [1-9]|not built' "$log" || true)
+  read -r passed failed < <(awk '
+    /^== fuzz summary$/ { summary = 1; next }
+    summary && NF { if ($0 ~ /, 0 crashes, exit 0$/) passed++; else failed++ }
+    END { print passed + 0, failed + 0 }' "$log")
   if [ "$status" -ne 0 ]; then
     [ "$failed" -eq 0 ] && failed=1
     note "  fuzz failed (exit $status):"
@@ -116,7 +131,7 @@ fuzz_suite() {
   fi
   passed_total=$((passed_total + passed))
   failed_total=$((failed_total + failed))
-  summary+=("$(printf '%-7s %5d passed, %d failed  (targets, %d s)' "fuzz" "$passed" "$failed" \
+  summary+=("$(printf '%-7s %5d passed, %d failed, 0 skipped  (targets, %d s)' "fuzz" "$passed" "$failed" \
     "$(seconds_since "$start")")")
   [ "$status" -eq 0 ]
 }
@@ -149,5 +164,5 @@ done
 
 note ""
 printf '%s\n' "${summary[@]}"
-note "$passed_total passed, $failed_total failed in $(seconds_since "$start") s"
+note "$passed_total passed, $failed_total failed, $skipped_total skipped in $(seconds_since "$start") s"
 [ "$overall" -eq 0 ] && [ "$failed_total" -eq 0 ]
