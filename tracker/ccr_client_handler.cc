@@ -92,16 +92,14 @@ int CCRClientHandler::handle_input(ACE_HANDLE) {
 }
 
 int CCRClientHandler::ReceiveAvailable() {
-  // Read-ahead is empty here: a call only stops mid-chunk when the connection is to close.
   // A peer that sends faster than we frame must not keep the loop from its other handlers and
   // from the quit notification, so one call takes at most kReceivesPerCall chunks; the reactor
   // calls again while the socket stays readable.
   FrameSink sink(*this);
   for (int receive = 0; receive < kReceivesPerCall; ++receive) {
-    if (!FillReadAhead()) return receive == 0 ? -1 : 0;
-    const int32_t run = readAheadEnd_ - readAheadNext_;
-    readAheadNext_ = readAheadEnd_;
-    if (!cutter_.Consume(readAhead_ + readAheadEnd_ - run, run, sink)) return -1;
+    const int32_t run = FillReadAhead();
+    if (run == 0) return receive == 0 ? -1 : 0;
+    if (!cutter_.Consume(readAhead_, run, sink)) return -1;
     // A short receive emptied the socket: asking again would only answer "nothing yet" and
     // cost a system call per readiness. Bytes that arrive now make it readable again.
     if (run < kReadAheadBytes) return 0;
@@ -109,11 +107,9 @@ int CCRClientHandler::ReceiveAvailable() {
   return 0;
 }
 
-bool CCRClientHandler::FillReadAhead() {
+int32_t CCRClientHandler::FillReadAhead() {
   const ssize_t received = ReceiveNow(peer(), readAhead_, sizeof readAhead_);
-  readAheadNext_ = 0;
-  readAheadEnd_ = received > 0 ? static_cast<int32_t>(received) : 0;
-  return received > 0;
+  return received > 0 ? static_cast<int32_t>(received) : 0;
 }
 
 bool CCRClientHandler::QueueFrame(int32_t count, const uint8_t* samples) {
@@ -122,8 +118,7 @@ bool CCRClientHandler::QueueFrame(int32_t count, const uint8_t* samples) {
 }
 
 int CCRClientHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask) {
-  buffer_.Reset();
-  readAheadNext_ = readAheadEnd_ = 0;  // unframed bytes go with the connection
+  buffer_.Reset();  // unframed bytes go with the connection
   QueueClose();
   if (reference_counting_policy().value() ==
       ACE_Event_Handler::Reference_Counting_Policy::DISABLED) {

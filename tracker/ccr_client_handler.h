@@ -61,8 +61,9 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   // Queues the CMD 3 event of a good frame; false when it could not be queued (the
   // connection then closes).
   bool QueueFrame(int32_t count, const uint8_t* samples);
-  // One non-blocking receive into the read-ahead; false when it transferred nothing.
-  bool FillReadAhead();
+  // One non-blocking receive into readAhead_: the bytes received, 0 when it transferred
+  // nothing (closed, reset or nothing yet).
+  int32_t FillReadAhead();
 
   // Queues the record of the close (CMD 2, or CMD 1 before open) and gives back what is set
   // aside and unused.
@@ -74,9 +75,7 @@ class CCRClientHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   int reservedSlots_ = 0;            // queue slots set aside by PrepareRecords, not yet used
   BUFFER_BASIC buffer_;
   FrameCutter cutter_{buffer_};
-  int32_t readAheadNext_ = 0;  // next byte of readAhead_ to frame
-  int32_t readAheadEnd_ = 0;   // one past the last received byte
-  uint8_t readAhead_[kReadAheadBytes];
+  uint8_t readAhead_[kReadAheadBytes];  // each receive, framed as one run before the next
 };
 
 }  // namespace zamu

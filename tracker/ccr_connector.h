@@ -1,6 +1,10 @@
 // The root of the tracker link: connects to tracker servers, owns the private reactor and the
 // network thread that runs it, the event queue, the connection ids and the registry of open
 // connections, and tears all of it down in a fixed order.
+//
+// Threads: the "host thread" is the one that made the connector (the script instance's);
+// the "network thread" is the one StartNetworkThread starts, the only one that runs the
+// reactor's loop. Each method says which of them may call it.
 #ifndef ZAMU_TRACKER_CCR_CONNECTOR_H_
 #define ZAMU_TRACKER_CCR_CONNECTOR_H_
 
@@ -43,11 +47,13 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
   // -1 otherwise: a failed attempt queues exactly one CMD 1 with CID 0 (also one that had no
   // memory for its records, if memory allows even that); a connection that the reactor cannot
   // take queues CMD 0, then CMD 2, with the id it used up.
+  // REQUIRES: the host thread (the handler's open runs on it, inside the connect).
   int OpenConnection(const ACE_INET_Addr& remote);
   // Starts a thread that runs the reactor's loop: the thread group id, or -1.
+  // REQUIRES: the host thread, at most once.
   int StartNetworkThread();
 
-  // The event queue: strictly first in, first out across every connection.
+  // The event queue: strictly first in, first out across every connection. Any thread.
   // Takes ownership; a record that cannot be queued (no memory, or a frame that would pass the
   // byte cap) is freed, and the answer is false.
   bool PushEvent(TrackerEvent* record) { return events_.Push(record); }
@@ -56,11 +62,11 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
   // Frees every queued record, oldest first.
   void DrainEvents() { events_.Drain(); }
 
-  // Open connections now; -1 if the registry's mutex cannot be taken.
+  // Open connections now; -1 if the registry's mutex cannot be taken. Any thread.
   int ConnectionCount();
   // visit(int cid, CCRClientHandler* handler) for every open connection, newest first, under
   // the registry's mutex: the visitor may read the handler but must not touch the registry or
-  // the reactor, nor delete the handler.
+  // the reactor, nor delete the handler. Any thread.
   template <typename Visitor>
   void ForEachConnection(Visitor&& visit) {
     ACE_GUARD(ACE_Thread_Mutex, guard, registry_.mutex());
@@ -69,10 +75,13 @@ class CCRConnector : public ACE_Connector<CCRClientHandler, ACE_SOCK_Connector> 
     }
   }
 
-  // Used by the handlers' open: the next connection id (1, 2, 3 ...), and the registry.
+  // Used by the handlers' open: the next connection id (1, 2, 3 ...).
+  // REQUIRES: the host thread (not locked: open runs only inside OpenConnection).
   int32_t NextConnectionId() { return ++cidCounter_; }
+  // Used by the handlers to enter and leave the registry; it locks itself. Any thread.
   ConnectionRegistry& Registry() { return registry_; }
-  // Used by the handlers to set aside and fill the slots of their opening and close.
+  // Used by the handlers to set aside and fill the slots of their opening and close; it locks
+  // itself. Any thread.
   EventQueue& Queue() { return events_; }
 
  private:

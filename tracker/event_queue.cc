@@ -2,6 +2,8 @@
 
 #include <ace/Guard_T.h>
 
+#include <cassert>
+
 namespace zamu {
 namespace {
 
@@ -58,6 +60,7 @@ void EventQueue::PushReserved(TrackerEvent* record) {
   // A mutex that cannot be taken is a broken process, not a full queue; the record then goes
   // like any other that cannot be queued.
   ACE_Guard<ACE_Thread_Mutex> guard(lock_);
+  assert(!guard.locked() || reservedSlots_ > 0);
   if (!guard.locked() || reservedSlots_ == 0) {
     FreeEvent(record);
     return;

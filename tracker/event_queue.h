@@ -1,6 +1,9 @@
 // The event queue of one connector: records in push order behind one lock, with a bound on the
 // bytes that frames may hold queued, and slots set aside so that the records a connection must
 // report (its opening and its close) are always queued, whatever memory is left by then.
+//
+// Thread safety: every method may be called from any thread; the lock makes each one atomic.
+// The network thread pushes, the host thread pops.
 #ifndef ZAMU_TRACKER_EVENT_QUEUE_H_
 #define ZAMU_TRACKER_EVENT_QUEUE_H_
 
@@ -24,7 +27,8 @@ class EventQueue {
   static constexpr size_t kRecordOverheadBytes = 32;
 
   explicit EventQueue(size_t byteCap = kDefaultByteCap);
-  // Frees the ring only; the records still in it belong to whoever drains it first.
+  // Frees the records still queued (the ring owns them).
+  // REQUIRES: no other thread uses the queue any more.
   ~EventQueue() = default;
 
   EventQueue(const EventQueue&) = delete;
@@ -38,6 +42,8 @@ class EventQueue {
   // Gives back n slots set aside and not used.
   void Unreserve(int n);
   // Takes ownership and appends into a slot set aside: never fails, and the cap does not apply.
+  // REQUIRES: a slot set aside by Reserve and not yet used or given back. (Asserted; a release
+  // build frees the record instead.)
   void PushReserved(TrackerEvent* record);
 
   // The oldest record, or null; the caller frees it with FreeEvent.

@@ -8,7 +8,10 @@
 
 namespace zamu {
 
-EventRing::~EventRing() { delete[] slots_; }
+EventRing::~EventRing() {
+  while (!empty()) FreeEvent(PopFront());
+  delete[] slots_;
+}
 
 bool EventRing::Reserve(size_t n) noexcept { return n <= capacity_ || Reallocate(n); }
 

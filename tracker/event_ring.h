@@ -12,7 +12,8 @@ namespace zamu {
 class EventRing {
  public:
   EventRing() = default;
-  // Frees the array only; the records still in it belong to whoever drains it first.
+  // Frees the records still held, then the array: a record pushed belongs to the ring until
+  // PopFront hands it back.
   ~EventRing();
 
   EventRing(const EventRing&) = delete;

@@ -177,7 +177,6 @@ TEST(EventQueue, ReservedSlotsStayFreeForTheirRecords) {
   EXPECT_FALSE(queue.Reserve(1));  // no room to set aside without growing
   queue.PushReserved(NewShortEvent(1, kCmdClosed));
   queue.Unreserve(1);  // the other slot is given back: a plain push may take it now
-  queue.PushReserved(NewShortEvent(2, kCmdClosed));  // none left: freed
   EXPECT_TRUE(queue.Push(NewShortEvent(3, kCmdOpened)));
   SetQueueGrowthFilter(nullptr);
   std::vector<int32_t> tail;
@@ -187,6 +186,31 @@ TEST(EventQueue, ReservedSlotsStayFreeForTheirRecords) {
   }
   EXPECT_EQ((std::vector<int32_t>{1, 3}), tail);
   EXPECT_GT(queued, 0u);
+  EXPECT_EQ(live, LiveEventRecords());
+}
+
+// A PushReserved without a slot set aside is a caller's fault: asserted, and a release build
+// frees the record rather than queue it past the reservations.
+TEST(EventQueueDeathTest, PushReservedRequiresASlotSetAside) {
+  const long live = LiveEventRecords();
+  EventQueue queue;
+  EXPECT_DEBUG_DEATH(queue.PushReserved(NewShortEvent(2, kCmdClosed)), "reservedSlots_");
+  EXPECT_EQ(nullptr, queue.Pop());
+  EXPECT_EQ(live, LiveEventRecords());
+}
+
+// What is still queued when the queue goes is freed with it, reserved slots or not.
+TEST(EventQueue, DestroyedWithRecordsFreesThem) {
+  const long live = LiveEventRecords();
+  const BlobSample sample{1, 0.5f, 0.5f, 0, 0, 0};
+  {
+    EventQueue queue;
+    ASSERT_TRUE(queue.Reserve(1));
+    ASSERT_TRUE(queue.Push(NewShortEvent(1, kCmdOpened)));
+    ASSERT_TRUE(queue.Push(NewFrameEvent(1, 1, &sample)));
+    queue.PushReserved(NewShortEvent(1, kCmdClosed));
+    EXPECT_EQ(live + 3, LiveEventRecords());
+  }
   EXPECT_EQ(live, LiveEventRecords());
 }
 
