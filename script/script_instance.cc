@@ -7,6 +7,7 @@
 #include "host/moa_ids.h"
 #include "host/moa_utils.h"
 #include "host/query_interface.h"
+#include "module/network_library.h"
 #include "tracker/ccr_connector.h"
 
 namespace zamu {
@@ -40,6 +41,7 @@ MoaError InitScriptInstance(ScriptInstance* instance) noexcept {
 
   std::strcpy(instance->DirectorCode, "UTF-8");
 
+  HoldNetworkLibrary();  // this object's pair below nests inside the module's own start
   ACE::init();
 
   instance->connector = MakeOrNull<CCRConnector>();
