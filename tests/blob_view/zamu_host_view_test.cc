@@ -37,7 +37,7 @@ TEST(ZamuHostView, ShowsWhatWasDeliveredAndStaysUpAfterTheLastClose) {
   ZamuTrackerProcess tracker;  // three good frames, then a frame that closes the connection
   ASSERT_TRUE(tracker.Start({"serve", "--port", "0", "--blobs", "2", "--fault", "count-mismatch"}));
   ChildProcess host;
-  ASSERT_TRUE(host.Start(kZamuHost, {"--xtra", kXtra, "--view", "127.0.0.1:0", "--json",
+  ASSERT_TRUE(host.Start(kZamuHost, {"--xtra", kXtra, "--view=127.0.0.1:0", "--json",
                                      tracker.address(), "127.0.0.1:1"}));
   std::vector<std::string> lines;
   std::string line;
@@ -78,7 +78,7 @@ TEST(ZamuHostView, ShowsWhatWasDeliveredAndStaysUpAfterTheLastClose) {
 
 TEST(ZamuHostView, PrintsNoEventLinesWithoutJson) {
   ProgramResult run =
-      RunProgram(kZamuHost, {"--xtra", kXtra, "--view", "127.0.0.1:0", "--count", "5"}, kPatience);
+      RunProgram(kZamuHost, {"--xtra", kXtra, "--view=127.0.0.1:0", "--count", "5"}, kPatience);
   ASSERT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
@@ -90,7 +90,7 @@ TEST(ZamuHostView, SaysWhyItCannotServe) {
   ZamuTrackerProcess tracker;  // holds a port
   ASSERT_TRUE(tracker.Start({"serve", "--port", "0"}));
   ProgramResult run = RunProgram(
-      kZamuHost, {"--xtra", kXtra, "--view", tracker.address(), tracker.address()}, kPatience);
+      kZamuHost, {"--xtra", kXtra, "--view=" + tracker.address(), tracker.address()}, kPatience);
   ASSERT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("zamu-host: cannot serve the view on " + tracker.address() +

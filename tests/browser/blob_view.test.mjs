@@ -102,7 +102,7 @@ function start(program, args) {
 }
 
 async function startHost(args) {
-  const host = start(opts.host, ['--xtra', opts.xtra, '--view', '127.0.0.1:0', ...args]);
+  const host = start(opts.host, ['--xtra', opts.xtra, '--view=127.0.0.1:0', ...args]);
   const [, url] = await host.waitFor(/the view is at (http:\/\/\S+)/);
   return { host, url };
 }

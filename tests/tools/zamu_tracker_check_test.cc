@@ -197,7 +197,9 @@ TEST(ZamuTrackerDump, AFileThatIsNoRecordingPointsToRawInput) {
   ProgramResult r = RunProgram(kZamuTracker, {"dump", file.path()}, kPatience);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r.err, "is not a tracker recording (for raw stream bytes: zamu-tracker dump - <"))
+  EXPECT_TRUE(Has(r.err,
+                  "capture.bin is not a tracker recording (no ZAMUTREC header; dump reads "
+                  "raw stream bytes from standard input: zamu-tracker dump - < "))
       << r.err;
 }
 

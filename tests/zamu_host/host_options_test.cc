@@ -118,19 +118,26 @@ TEST_P(ViewOption, TakesThePagesAddressThenTheTrackers) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, ViewOption,
     ::testing::Values(ViewArgs{{"--view"}, "127.0.0.1", 8080, {}},
-                      ViewArgs{{"--view", "9000"}, "127.0.0.1", 9000, {}},
-                      ViewArgs{{"--view", "0"}, "127.0.0.1", 0, {}},
-                      ViewArgs{{"--view", "0.0.0.0:80", "h:1"}, "0.0.0.0", 80, {"h:1"}},
+                      ViewArgs{{"--view=9000"}, "127.0.0.1", 9000, {}},
+                      ViewArgs{{"--view=0"}, "127.0.0.1", 0, {}},
+                      ViewArgs{{"--view=0.0.0.0:80", "h:1"}, "0.0.0.0", 80, {"h:1"}},
                       ViewArgs{{"--view=[::1]:7", "h:1", "k:2"}, "::1", 7, {"h:1", "k:2"}},
                       ViewArgs{{"--view", "--json", "h:1"}, "127.0.0.1", 8080, {"h:1"}},
-                      ViewArgs{{"h:1", "--view"}, "127.0.0.1", 8080, {"h:1"}}));
+                      ViewArgs{{"h:1", "--view"}, "127.0.0.1", 8080, {"h:1"}},
+                      // A bare --view takes no word after it: a tracker's address stays one.
+                      ViewArgs{{"--view", "127.0.0.1:7000"}, "127.0.0.1", 8080, {"127.0.0.1:7000"}},
+                      ViewArgs{{"--view", "h:1", "k:2"}, "127.0.0.1", 8080, {"h:1", "k:2"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     View, RefusesArguments,
     ::testing::Values(
-        BadArgs{{"--view", "65536"}, "--view needs PORT or ADDR:PORT (port 0 to 65535), not"},
-        BadArgs{{"--view=host:"}, "not 'host:'"}, BadArgs{{"--view", ":80"}, "not ':80'"},
-        BadArgs{{"--view", "eighty"}, "not 'eighty'"}, BadArgs{{"--view=-1"}, "not '-1'"},
+        BadArgs{{"--view=65536"}, "--view=ADDR needs PORT or ADDR:PORT (port 0 to 65535), not"},
+        BadArgs{{"--view=host:"}, "not 'host:'"}, BadArgs{{"--view=:80"}, "not ':80'"},
+        BadArgs{{"--view=eighty"}, "not 'eighty'"}, BadArgs{{"--view=-1"}, "not '-1'"},
+        BadArgs{{"--view", "9000"},
+                "'9000' is not an address of the form HOST:PORT (port 1 to 65535); the page's own "
+                "address goes with an equals sign: --view=9000"},
+        BadArgs{{"--view", "0.0.0.0:0"}, "--view=0.0.0.0:0"},
         BadArgs{{"--view", "--console"}, "--view is for run mode"}));
 
 TEST(HostOptions, HelpNamesEveryOption) {

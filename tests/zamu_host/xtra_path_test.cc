@@ -38,5 +38,20 @@ TEST(XtraPath, FirstReadableWinsElseTheFirstIsNamed) {
   }
 }
 
+TEST(XtraPath, WithNoneReadableTheMessageNamesEveryPlaceAndHowToNameOne) {
+  const std::string searched = NoXtraMessage(
+      XtraCandidates("/opt/zamu/bin/", nullptr, "/src/build/module/zamu.xtra"), false);
+  EXPECT_EQ(searched,
+            "no xtra to load: none of these can be read:\n"
+            "  /opt/zamu/bin/zamu.xtra\n"
+            "  /opt/zamu/bin/../lib/zamu/zamu.xtra\n"
+            "  /src/build/module/zamu.xtra\n"
+            "name the xtra with --xtra PATH or the environment variable ZAMU_XTRA");
+  const std::string named = NoXtraMessage({"/mine/zamu.xtra"}, true);
+  EXPECT_EQ(named,
+            "no xtra to load: ZAMU_XTRA names /mine/zamu.xtra, which cannot be read; name "
+            "another with ZAMU_XTRA or --xtra PATH, or unset ZAMU_XTRA to look beside zamu-host");
+}
+
 }  // namespace
 }  // namespace zamu

@@ -70,10 +70,18 @@ TEST(ZamuHostConsole, AScriptUsesEveryPropertyAndMethod) {
       {"put v.CIDcount", {R"(-- 0)"}},
       {"put v.ConnectionList", {R"(-- \[\])"}},
       {"put v.GetConnectionList()", {R"(-- \[\])"}},
-      {"put v.ScriptObject", {R"(-- error: 0x800407D5 NoSuchProperty)"}},
-      {"put v.OnData", {R"(-- error: 0x800407D5 NoSuchProperty)"}},
+      // A property that exists but cannot be read (or written) says so; one that does not, not.
+      {"put v.ScriptObject",
+       {R"(-- error: 0x800407D5 NoSuchProperty \(ScriptObject is write-only: a script sets it )"
+        R"(but cannot read it back\))"}},
+      {"put v.ondata",
+       {R"(-- error: 0x800407D5 NoSuchProperty \(OnData is write-only: a script sets it but )"
+        R"(cannot read it back\))"}},
       {"put v.Nothing", {R"(-- error: 0x800407D5 NoSuchProperty)"}},
-      {"v.CIDcount = 1", {R"(-- error: 0x800407D5 NoSuchProperty)"}},
+      {"v.CIDcount = 1",
+       {R"(-- error: 0x800407D5 NoSuchProperty \(CIDcount is read-only: a script reads it but )"
+        R"(cannot set it\))"}},
+      {"v.Nothing = 1", {R"(-- error: 0x800407D5 NoSuchProperty)"}},
       {"put v.SetAt(\"CIDcount\", 1)", {R"(-- error: 0x800407D5 NoSuchProperty)"}},
       {"put v.SetAt(#CIDcount, 1)", {R"(-- error: 0x800407DF NoSuchMethod)"}},
       {"put v.foo()", {R"(-- error: 0x800407DF NoSuchMethod)"}},

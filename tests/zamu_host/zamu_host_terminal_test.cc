@@ -41,7 +41,10 @@ TEST_F(TerminalConsole, EditsRecallsAndCompletesLines) {
   Expect("v = new()\r", "v = new()");
   Expect("put v.DirectorC\t\r", "-- \"UTF-8\"");  // Tab completes the property
   Expect("pu\t7\r", "-- 7");                      // and a keyword, with the space after it
-  Expect("put 1\x1b[D2\r", "-- 21");              // Left, then a key inserted before the 1
+  // new and methods complete with their parentheses, to statements that run as they stand.
+  Expect("w = ne\t\r", "w = ne");  // the screen redraws the completion; the next line uses it
+  Expect("put w.GetDirectorC\t\r", "-- \"UTF-8\"");
+  Expect("put 1\x1b[D2\r", "-- 21");  // Left, then a key inserted before the 1
   console_.Type("quit\r");
   EXPECT_EQ(console_.WaitExit(kWait), 0) << console_.screen();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/zamu-host/console_vocabulary.h"
 #include "tools/zamu-host/result_code_names.h"
 
 namespace zamu {
@@ -117,7 +118,9 @@ bool Evaluator::Property(const Expr& expr, OwnedValue* value, EvalStop* stop) {
   HostValue out = kEmptyValue;
   MoaError code = env_.host().ReadProperty(object.get(), expr.text, &out);
   *value = OwnedValue(env_.host(), out);
-  return code == 0 || Answer(code, stop);
+  if (code == 0) return true;
+  if (code == kErrNoSuchProperty) stop->note = PropertyAccessNote(expr.text, true);
+  return Answer(code, stop);
 }
 
 bool Evaluator::MethodCall(const Expr& expr, OwnedValue* value, EvalStop* stop) {

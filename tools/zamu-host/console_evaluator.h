@@ -22,6 +22,7 @@ struct EvalStop {
   };
   Kind kind = Kind::kNone;
   MoaError code = 0;  // kAnswer
+  std::string note;   // kAnswer: what the code means here, when that is known
   int column = 0;     // kFailure
   std::string message;
 };

@@ -6,6 +6,7 @@
 
 #include "tools/zamu-host/console_evaluator.h"
 #include "tools/zamu-host/console_parser.h"
+#include "tools/zamu-host/console_vocabulary.h"
 #include "tools/zamu-host/result_code_names.h"
 
 namespace zamu {
@@ -70,6 +71,7 @@ bool Session::Execute(const Statement& statement, int* column, std::string* mess
         if (code != 0) {
           stop.kind = EvalStop::Kind::kAnswer;
           stop.code = code;
+          if (code == kErrNoSuchProperty) stop.note = PropertyAccessNote(statement.name, false);
           done = false;
         }
       }
@@ -87,7 +89,11 @@ bool Session::Execute(const Statement& statement, int* column, std::string* mess
       return true;
   }
   if (done || stop.kind == EvalStop::Kind::kAnswer) {
-    if (!done) out_ << "-- error: " << DescribeResultCode(stop.code) << '\n';
+    if (!done) {
+      out_ << "-- error: " << DescribeResultCode(stop.code);
+      if (!stop.note.empty()) out_ << " (" << stop.note << ')';
+      out_ << '\n';
+    }
     return true;
   }
   *column = stop.column;

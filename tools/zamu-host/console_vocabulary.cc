@@ -2,20 +2,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace zamu {
 namespace console {
 namespace {
 
-const char* const kStatementWords[] = {"put", "idle", "run", "new", "void", "help", "quit"};
+// Each completes to what parses: new and the methods with their parentheses ("()" when they
+// take nothing, "(" where the arguments go).
+const char* const kStatementWords[] = {"put", "idle", "run", "new()", "void", "help", "quit"};
 const char* const kBuiltInNames[] = {"printer", "tracker"};
 const char* const kMemberNames[] = {
     // properties
     "IID", "IID_ptr", "interface", "Pointer", "Ppointer", "DirectorCode", "CIDcount",
     "ConnectionList", "ScriptObject", "OnData",
     // methods
-    "Interface", "GetDirectorCode", "SetDirectorCode", "GetAt", "SetAt", "onData",
-    "SetScriptObject", "GetConnectionList", "reactor_run", "Open"};
+    "Interface()", "GetDirectorCode()", "SetDirectorCode(", "GetAt(", "SetAt(", "onData(",
+    "SetScriptObject(", "GetConnectionList()", "reactor_run()", "Open("};
 
 bool StartsWithIgnoringCase(const std::string& word, const std::string& prefix) {
   if (prefix.size() > word.size()) return false;
@@ -28,7 +31,33 @@ bool StartsWithIgnoringCase(const std::string& word, const std::string& prefix) 
   return true;
 }
 
+// The properties a script can only read, and those it can only write (DirectorCode is both).
+const char* const kReadOnlyProperties[] = {"IID",      "IID_ptr",  "interface",     "Pointer",
+                                           "Ppointer", "CIDcount", "ConnectionList"};
+const char* const kWriteOnlyProperties[] = {"ScriptObject", "OnData"};
+
+bool SameName(const std::string& a, const char* b) {
+  return a.size() == std::char_traits<char>::length(b) && StartsWithIgnoringCase(a, b);
+}
+
 }  // namespace
+
+std::string PropertyAccessNote(const std::string& name, bool reading) {
+  if (reading) {
+    for (const char* property : kWriteOnlyProperties) {
+      if (SameName(name, property)) {
+        return std::string(property) + " is write-only: a script sets it but cannot read it back";
+      }
+    }
+  } else {
+    for (const char* property : kReadOnlyProperties) {
+      if (SameName(name, property)) {
+        return std::string(property) + " is read-only: a script reads it but cannot set it";
+      }
+    }
+  }
+  return "";
+}
 
 const char* ConsoleHelpText() {
   return R"(Statements (names and keywords ignore case):

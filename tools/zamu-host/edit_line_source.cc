@@ -118,7 +118,9 @@ class EditLineSource : public LineSource {
       // Replace the typed prefix so that the case of the completed name is the name's own.
       el_deletestr(editor, static_cast<int>(prefix.size()));
       std::string insert = words.size() == 1 ? words.front() : common;
-      if (words.size() == 1 && !member) insert += ' ';
+      // A whole keyword or name is followed by the space that comes next; "new()" and a
+      // method's parentheses are not.
+      if (words.size() == 1 && !member && IsWordByte(insert.back())) insert += ' ';
       el_insertstr(editor, insert.c_str());
       return CC_REFRESH;
     }

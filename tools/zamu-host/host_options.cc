@@ -107,6 +107,10 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
     if (!isOption) {
       if (!IsHostPort(args[i])) {
         *error = "'" + args[i] + "' is not an address of the form HOST:PORT (port 1 to 65535)";
+        ViewAddress page;
+        if (i > 0 && args[i - 1] == "--view" && ParseViewAddress(args[i], &page)) {
+          *error += "; the page's own address goes with an equals sign: --view=" + args[i];
+        }
         return false;
       }
       options->addresses.push_back(args[i]);
@@ -155,17 +159,13 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
       options->duration = seconds;
       runOnly.push_back(name);
     } else if (name == "--view") {
-      // The page's own address is optional: "--view=ADDR", or the word after --view when it is
-      // no option. Tracker addresses follow it.
+      // The page's own address only as "--view=ADDR": every word after --view stays a tracker
+      // address, whatever it looks like.
       ViewAddress view;
-      bool next =
-          !inlineValue && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-';
-      if (inlineValue || next) {
-        text = inlineValue ? *inlineValue : args[++i];
-        if (!ParseViewAddress(text, &view)) {
-          *error = "--view needs PORT or ADDR:PORT (port 0 to 65535), not '" + text + "'";
-          return false;
-        }
+      if (inlineValue && !ParseViewAddress(*inlineValue, &view)) {
+        *error =
+            "--view=ADDR needs PORT or ADDR:PORT (port 0 to 65535), not '" + *inlineValue + "'";
+        return false;
       }
       options->view = view;
       runOnly.push_back(name);
@@ -226,13 +226,13 @@ Run mode: stream tracker events
                         fails (CMD 1), after a pause of 0.5 s doubling up to 8 s
 
 The live page
-  zamu-host --view [[ADDR:]PORT] [HOST:PORT ...]
+  zamu-host --view[=[ADDR:]PORT] [HOST:PORT ...]
     Runs as run mode does and serves a page at http://ADDR:PORT/ (default 127.0.0.1:8080;
     port 0 picks a free one; the URL is printed on stderr) that shows the delivered events
     live: every blob in the unit square with its id, velocity and trail, one colour per
-    connection, and a panel of connections, event counts, failures and closes. The first word
-    after --view is the page's address when it is not an option; tracker addresses follow it.
-    Event lines are printed only with --json. The page stays up when every connection has
+    connection, and a panel of connections, event counts, failures and closes. The page's
+    address comes only after an equals sign (--view=9000); every word after --view is a
+    tracker address. Event lines are printed only with --json. The page stays up when every connection has
     ended; it ends on Ctrl-C, --duration or --count. Up to 16 tabs may watch at once; a tab
     that falls behind loses frames and never slows the delivery.
 

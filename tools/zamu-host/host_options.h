@@ -28,7 +28,7 @@ struct HostOptions {
   std::optional<int64_t> count;    // stop after this many delivered events
   std::optional<double> duration;  // stop after this many seconds
   bool reconnect = false;
-  bool changes = false;  // blob changes (add, move, del) instead of one line per event
+  bool changes = false;             // blob changes (add, move, del) instead of one line per event
   std::optional<ViewAddress> view;  // --view: serve the live page
 
   // Console mode, in the order they run: -e statements, the script file, then the terminal.

@@ -10,6 +10,7 @@
 #endif
 
 #include <csignal>
+#include <cstdlib>
 
 #include <iostream>
 #include <memory>
@@ -164,7 +165,18 @@ int Main(int argc, char** argv) {
 #endif
   console::ScopedInterruptCatcher interrupts;
   stage::Host host;
-  std::string xtraPath = options.xtraPath.empty() ? DefaultXtraPath() : options.xtraPath;
+  std::string xtraPath = options.xtraPath;
+  if (xtraPath.empty()) {
+    std::vector<std::string> candidates = DefaultXtraCandidates();
+    xtraPath = FirstReadable(candidates, &XtraReadable);
+    if (!XtraReadable(xtraPath)) {
+      const char* environment = std::getenv("ZAMU_XTRA");
+      std::cerr << "zamu-host: "
+                << NoXtraMessage(candidates, environment != nullptr && *environment != '\0')
+                << '\n';
+      return kFailed;
+    }
+  }
   std::unique_ptr<stage::ModuleLibrary> module = stage::ModuleLibrary::Load(xtraPath, host, &error);
   if (module == nullptr) {
     std::cerr << "zamu-host: cannot load the xtra " << xtraPath << ": " << error << '\n';

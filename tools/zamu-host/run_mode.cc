@@ -72,7 +72,8 @@ class EventRun {
     }
     book_.Opened(address);
     if (host_.IntegerOf(answer.get()).value_or(-1) == -1) {
-      errors_ << "zamu-host: cannot open " << address << " (Open answered -1)\n";
+      errors_ << "zamu-host: cannot open " << address
+              << " (Open answered -1): " << NotOpened(address) << '\n';
     }
   }
 
@@ -139,6 +140,15 @@ class EventRun {
   int32_t Field(HostValue event, const char* key) {
     auto value = host_.Property(event, key);
     return value ? host_.IntegerOf(*value).value_or(-1) : -1;
+  }
+
+  // What an Open that answered -1 means, and what to do about it.
+  static std::string NotOpened(const std::string& address) {
+    std::string port = address.substr(address.rfind(':') + 1);
+    return "nothing listens there, or the tracker did not accept within the 10 microseconds the "
+           "module waits (in practice only one on this machine does); for a test tracker there: "
+           "zamu-tracker serve --port " +
+           port;
   }
 
   static std::string Prefixed(const std::string& lines) {

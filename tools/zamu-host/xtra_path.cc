@@ -61,9 +61,21 @@ std::string FirstReadable(const std::vector<std::string>& candidates,
   return candidates.empty() ? kXtraFile : candidates.front();
 }
 
-std::string DefaultXtraPath() {
-  return FirstReadable(
-      XtraCandidates(ExecutableDir(), std::getenv("ZAMU_XTRA"), ZAMU_XTRA_BUILD_PATH), &Readable);
+std::vector<std::string> DefaultXtraCandidates() {
+  return XtraCandidates(ExecutableDir(), std::getenv("ZAMU_XTRA"), ZAMU_XTRA_BUILD_PATH);
+}
+
+bool XtraReadable(const std::string& path) { return Readable(path); }
+
+std::string NoXtraMessage(const std::vector<std::string>& candidates, bool fromEnvironment) {
+  if (fromEnvironment && candidates.size() == 1) {
+    return "no xtra to load: ZAMU_XTRA names " + candidates.front() +
+           ", which cannot be read; name another with ZAMU_XTRA or --xtra PATH, or unset "
+           "ZAMU_XTRA to look beside zamu-host";
+  }
+  std::string text = "no xtra to load: none of these can be read:";
+  for (const std::string& candidate : candidates) text += "\n  " + candidate;
+  return text + "\nname the xtra with --xtra PATH or the environment variable ZAMU_XTRA";
 }
 
 }  // namespace zamu

@@ -20,8 +20,15 @@ std::vector<std::string> XtraCandidates(const std::string& executableDir, const 
 std::string FirstReadable(const std::vector<std::string>& candidates,
                           const std::function<bool(const std::string&)>& readable);
 
-// The xtra of this process: XtraCandidates for the running executable and $ZAMU_XTRA.
-std::string DefaultXtraPath();
+// XtraCandidates for the running executable and $ZAMU_XTRA.
+std::vector<std::string> DefaultXtraCandidates();
+
+// True when the file can be read.
+bool XtraReadable(const std::string& path);
+
+// What zamu-host says when no candidate can be read: every place it looked and how to name
+// another (--xtra, ZAMU_XTRA). `fromEnvironment`: the one candidate came from ZAMU_XTRA.
+std::string NoXtraMessage(const std::vector<std::string>& candidates, bool fromEnvironment);
 
 }  // namespace zamu
 

@@ -131,7 +131,10 @@ int RunDump(const DumpArgs& args, int stopFd) {
     std::string error;
     if (!reader.Open(args.file, &error)) {
       if (error.find("is not a tracker recording") != std::string::npos) {
-        error += " (for raw stream bytes: zamu-tracker dump - < " + args.file + ")";
+        error +=
+            " (no ZAMUTREC header; dump reads raw stream bytes from standard input: "
+            "zamu-tracker dump - < " +
+            args.file + ")";
       }
       return Fail(error);
     }

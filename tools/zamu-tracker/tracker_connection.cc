@@ -50,6 +50,15 @@ UniqueFd ConnectToTracker(const std::string& host, uint16_t port, int stopFd, st
   }
   if (err != 0) {
     *error = "cannot connect to " + address + ": " + std::strerror(err);
+    if (err == ECONNREFUSED) {
+      *error +=
+          " (nothing listens there: start the tracker first, or for a test tracker: "
+          "zamu-tracker serve --port " +
+          std::to_string(port) + ")";
+    } else if (err == ETIMEDOUT) {
+      *error += " (no answer within " + std::to_string(kTrackerConnectTimeout.count()) +
+                " s: is the address right, and does a firewall let it through?)";
+    }
     return UniqueFd();
   }
   return socket;

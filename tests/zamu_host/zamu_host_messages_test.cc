@@ -1,0 +1,110 @@
+// What zamu-host says when something fails, and its exit status: each message says what broke
+// and what to do about it. {ADDR} and {PORT} in a case stand for a loopback port that refuses
+// connections.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/zamu_host/zamu_host_process.h"
+#include "tools/tracker_server/scripted_tracker_server.h"
+
+namespace zamu {
+namespace {
+
+struct MessageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* zamuXtra;  // ZAMU_XTRA for the run, without --xtra; null: --xtra of this build
+  int exitCode;
+  std::vector<std::string> said;  // parts of stderr, in order
+  std::string printed;            // a part of stdout
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Filled(std::string text, const RefusingLoopbackPort& refused) {
+  for (auto [word, value] : {std::pair<std::string, std::string>{"{ADDR}", refused.address()},
+                             {"{PORT}", std::to_string(refused.port())}}) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
+      text.replace(at, word.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
+
+class ZamuHostMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ZamuHostMessages, SayWhatBrokeAndWhatToDo) {
+  const MessageCase& c = GetParam();
+  RefusingLoopbackPort refused;
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(Filled(arg, refused));
+  ProgramResult r;
+  if (c.zamuXtra != nullptr) {
+    ::setenv("ZAMU_XTRA", c.zamuXtra, 1);
+    r = RunProgram(kZamuHost, args, kPatience);
+    ::unsetenv("ZAMU_XTRA");
+  } else {
+    r = RunHost(args);
+  }
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  size_t from = 0;
+  for (const std::string& part : c.said) {
+    std::string expected = Filled(part, refused);
+    size_t at = r.err.find(expected, from);
+    EXPECT_NE(at, std::string::npos) << "expected: " << expected << "\nstderr: " << r.err;
+    if (at != std::string::npos) from = at + expected.size();
+  }
+  EXPECT_TRUE(Contains(r.out, c.printed)) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZamuHostMessages,
+    ::testing::Values(
+        MessageCase{"OpenRefused",
+                    {"{ADDR}"},
+                    nullptr,
+                    1,
+                    {"zamu-host: cannot open {ADDR} (Open answered -1): nothing listens there, or "
+                     "the tracker did not accept within the 10 microseconds the module waits (in "
+                     "practice only one on this machine does); for a test tracker there: "
+                     "zamu-tracker serve --port {PORT}\n",
+                     "zamu-host: no connection was opened\n"},
+                    ""},
+        MessageCase{"XtraNamedByTheEnvironmentIsMissing",
+                    {"-e", "put 1"},
+                    "/nonexistent/zamu.xtra",
+                    1,
+                    {"zamu-host: no xtra to load: ZAMU_XTRA names /nonexistent/zamu.xtra, which "
+                     "cannot be read; name another with ZAMU_XTRA or --xtra PATH"},
+                    ""},
+        MessageCase{"ViewPortWithoutEquals",
+                    {"--view", "9000"},
+                    nullptr,
+                    2,
+                    {"zamu-host: '9000' is not an address of the form HOST:PORT (port 1 to "
+                     "65535); the page's own address goes with an equals sign: --view=9000\n",
+                     "Run 'zamu-host --help' for usage.\n"},
+                    ""},
+        MessageCase{"WriteOnlyPropertyRead",
+                    {"-e", "v = new()", "-e", "put v.ScriptObject"},
+                    nullptr,
+                    0,
+                    {},
+                    "-- error: 0x800407D5 NoSuchProperty (ScriptObject is write-only: a script "
+                    "sets it but cannot read it back)\n"},
+        MessageCase{"ReadOnlyPropertyWritten",
+                    {"-e", "v = new()", "-e", "v.ConnectionList = []"},
+                    nullptr,
+                    0,
+                    {},
+                    "-- error: 0x800407D5 NoSuchProperty (ConnectionList is read-only: a script "
+                    "reads it but cannot set it)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zamu
