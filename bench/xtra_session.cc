@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/xtra_calls.h"
+
 namespace zamu {
 namespace bench {
 
@@ -34,27 +36,13 @@ XtraSession::~XtraSession() {
   module_.reset();
 }
 
-int XtraSession::IntegerResult(const std::string& method, std::vector<HostValue> args) {
-  HostValue result = kEmptyValue;
-  if (host_.CallMethod(object_, method, std::move(args), &result) != 0) return -1;
-  const int answer = host_.IntegerOf(result).value_or(-1);
-  host_.Release(result);
-  return answer;
-}
-
 int XtraSession::Open(const std::string& address) {
-  return IntegerResult("Open", {host_.String(address)});
+  return CallInteger(host_, object_, "Open", {host_.String(address)}).value_or(-1);
 }
 
-int XtraSession::ReactorRun() { return IntegerResult("reactor_run", {}); }
+int XtraSession::ReactorRun() { return CallInteger(host_, object_, "reactor_run").value_or(-1); }
 
-int XtraSession::ConnectionCount() {
-  HostValue out = kEmptyValue;
-  if (host_.ReadProperty(object_, "CIDcount", &out) != 0) return -1;
-  const int count = host_.IntegerOf(out).value_or(-1);
-  host_.Release(out);
-  return count;
-}
+int XtraSession::ConnectionCount() { return ReadInteger(host_, object_, "CIDcount").value_or(-1); }
 
 void XtraSession::Dispose() {
   host_.Release(object_);

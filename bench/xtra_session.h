@@ -38,7 +38,6 @@ class XtraSession {
 
  private:
   explicit XtraSession(stage::Host& host) : host_(host) {}
-  int IntegerResult(const std::string& method, std::vector<HostValue> args);
 
   stage::Host& host_;
   std::unique_ptr<stage::ModuleLibrary> module_;

@@ -25,9 +25,9 @@
 #include "script/script_value.h"
 #include "stage/host.h"
 #include "stage/ref.h"
-#include "tests/fuzz/reference_cut.h"
 #include "tests/fuzz/rig_target.h"
 #include "tests/fuzz/stream_plan.h"
+#include "tests/support/reference_cut.h"
 #include "tracker/ccr_connector.h"
 #include "tracker/event_counts.h"
 
@@ -66,8 +66,8 @@ class Rig {
       if (peerCloses) ClosePeer();
       Drive();
     }
-    Expect(ReferenceCut(reinterpret_cast<const uint8_t*>(plan.stream.data()), plan.stream.size(),
-                        peerCloses),
+    Expect(ConnectionEvents(reinterpret_cast<const uint8_t*>(plan.stream.data()),
+                            plan.stream.size(), peerCloses),
            cid);
     if (handler_ != nullptr) {  // it stayed open: a close now must arrive on its own
       ClosePeer();

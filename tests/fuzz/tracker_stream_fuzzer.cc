@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "tests/fuzz/loopback_listener.h"
-#include "tests/fuzz/reference_cut.h"
 #include "tests/fuzz/rig_target.h"
+#include "tests/support/reference_cut.h"
 #include "tracker/ccr_connector.h"
 #include "tracker/event_counts.h"
 #include "tracker/tracker_event.h"
@@ -56,7 +56,7 @@ class Rig {
 
   void Check(const uint8_t* data, size_t size) {
     const int peer = Connect();
-    const std::vector<CutEvent> expected = ReferenceCut(data, size);
+    const std::vector<CutEvent> expected = ConnectionEvents(data, size);
     // Pieces of up to 64 bytes exercise cuts inside markers and headers; the seed varies them.
     WriteInPieces(peer, data, size, static_cast<uint32_t>(size) ^ (size ? data[0] : 0), 64);
     ::close(peer);

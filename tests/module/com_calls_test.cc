@@ -9,7 +9,8 @@
 
 #include "host/moa_ids.h"
 #include "stage/ref.h"
-#include "tests/module/xtra_fixture.h"
+#include "tests/module/test_support.h"
+#include "tests/support/xtra_fixture.h"
 
 namespace zamu {
 namespace {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/module/xtra_fixture.h"
+#include "tests/module/test_support.h"
+#include "tests/support/xtra_fixture.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "host/moa_ids.h"
-#include "tests/module/xtra_fixture.h"
+#include "tests/module/test_support.h"
+#include "tests/support/xtra_fixture.h"
 
 namespace zamu {
 namespace {

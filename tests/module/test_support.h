@@ -1,13 +1,12 @@
-// Small helpers of the module tests: scoped host values and waiting on a condition.
+// Small helpers of the module tests: scoped host values and comparing them.
 #ifndef ZAMU_TESTS_MODULE_TEST_SUPPORT_H_
 #define ZAMU_TESTS_MODULE_TEST_SUPPORT_H_
 
-#include <chrono>
-#include <functional>
-#include <thread>
+#include <string>
 
 #include "host/moa_types.h"
 #include "stage/host.h"
+#include "tests/support/wait_until.h"
 
 namespace zamu {
 
@@ -30,15 +29,16 @@ inline bool SameValue(HostValue a, HostValue b) {
   return a.word[0] == b.word[0] && a.word[1] == b.word[1];
 }
 
-// True once `done` holds; false when the deadline passes first. Polls every millisecond.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+// The interface description as a new object hands it out: converted from the C locale's ASCII
+// to UTF-8, where each marker byte (invalid in ASCII) becomes its Latin-1 character.
+inline std::string ExpectedInterfaceUtf8() {
+  const std::string marker = "\xC2\xA1\xC3\xA1";
+  return marker +
+         "common\r-Interface:STRING\r+Directorcode:STRING\r-Pointer:LONG_PTR\r"
+         "-Ppointer:LONG_PTR\r" +
+         marker +
+         "VEV\rOpen(hostname:STRING):INT\rReactor_Run():INT\r-IID:GUID\r"
+         "#ScriptObject:SCRIPT\r#OnData:Symbol\r-CIDcount:INT\r-ConnectionList:LIST\r";
 }
 
 }  // namespace zamu

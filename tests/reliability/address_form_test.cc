@@ -24,7 +24,7 @@ TEST_F(AddressForm, EveryIpv4FormIsListedDotted) {
                                             "0x7f000001:" + port};
   HostValue object = NewObject();
   for (const std::string& address : written) {
-    ASSERT_EQ(Call(object, "Open", {host_.String(address)}), "0") << address;
+    ASSERT_EQ(CallPrinted(object, "Open", {host_.String(address)}), "0") << address;
   }
   const std::vector<ListedConnection> listed = ConnectionList(object);
   ASSERT_EQ(listed.size(), written.size());
@@ -70,7 +70,7 @@ TEST_F(AddressForm, Ipv6LiteralIsListedInBrackets) {
   if (!listener.ok()) GTEST_SKIP() << "this machine has no IPv6 loopback";
   const std::string address = "[::1]:" + std::to_string(listener.port());
   HostValue object = NewObject();
-  ASSERT_EQ(Call(object, "Open", {host_.String(address)}), "0");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(address)}), "0");
   const std::vector<ListedConnection> listed = ConnectionList(object);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].ip, address);

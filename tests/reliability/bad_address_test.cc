@@ -49,7 +49,7 @@ TEST_F(BadAddress, UnusableAddressesLeaveMinusOne) {
   recorder.Attach(object);
   for (const std::string& address : unusable) {
     MoaError answer = -1;
-    EXPECT_EQ(Call(object, "Open", {host_.String(address)}, &answer), "-1")
+    EXPECT_EQ(CallPrinted(object, "Open", {host_.String(address)}, &answer), "-1")
         << address.substr(0, 40);
     EXPECT_EQ(answer, 0);
   }
@@ -58,9 +58,10 @@ TEST_F(BadAddress, UnusableAddressesLeaveMinusOne) {
   EXPECT_EQ(recorder.CountOf(kCmdConnectFailed), unusable.size());
 
   // The text ends at its first zero byte; a name the hosts file knows resolves.
-  EXPECT_EQ(Call(object, "Open", {host_.String(server.address() + std::string(1, '\0') + "x")}),
-            "0");
-  EXPECT_EQ(Call(object, "Open", {host_.String("localhost:" + port)}), "0");
+  EXPECT_EQ(
+      CallPrinted(object, "Open", {host_.String(server.address() + std::string(1, '\0') + "x")}),
+      "0");
+  EXPECT_EQ(CallPrinted(object, "Open", {host_.String("localhost:" + port)}), "0");
   ASSERT_TRUE(PumpUntil([&] { return recorder.CountOf(kCmdOpened) == 2; }));
   EXPECT_EQ(Kinds(recorder.EventsOf(1)), "0");
   EXPECT_EQ(Kinds(recorder.EventsOf(2)), "0");

@@ -73,7 +73,7 @@ class BadEncoding : public BadInputSession {
   // A new object whose DirectorCode is `encoding`, stored exactly.
   HostValue ObjectIn(const std::string& encoding) {
     HostValue object = NewObject();
-    EXPECT_EQ(Call(object, "SetDirectorCode", {host_.String(encoding)}), "1");
+    EXPECT_EQ(CallPrinted(object, "SetDirectorCode", {host_.String(encoding)}), "1");
     EXPECT_EQ(StoredDirectorCode(object), encoding);
     return object;
   }
@@ -100,7 +100,7 @@ TEST_F(BadEncoding, TextsGoingOutAndComingInInEveryEncoding) {
     EXPECT_EQ(HandedOut(object, "interface").empty(), !encoding.known || BeginsWithZero(encoding));
     const std::string code = HandedOut(object, "DirectorCode");
     HostValue same = host_.String(code);
-    EXPECT_EQ(Call(object, "GetDirectorCode"), host_.Print(same));
+    EXPECT_EQ(CallPrinted(object, "GetDirectorCode"), host_.Print(same));
     host_.Release(same);
     if (encoding.asciiCompatible) {
       EXPECT_EQ(code, encoding.name);
@@ -110,7 +110,7 @@ TEST_F(BadEncoding, TextsGoingOutAndComingInInEveryEncoding) {
     }
 
     // The address comes in through the encoding too.
-    const std::string opened = Call(object, "Open", {host_.String(server.address())});
+    const std::string opened = CallPrinted(object, "Open", {host_.String(server.address())});
     if (encoding.asciiCompatible) {
       EXPECT_EQ(opened, "0");
     }
@@ -132,11 +132,11 @@ TEST_F(BadEncoding, InvalidBytesInEveryEncodingAreTakenWithinBounds) {
       SCOPED_TRACE(std::string(encoding.name) + " with " + ::testing::PrintToString(bad));
       HostValue object = ObjectIn(encoding.name);
       MoaError answer = -1;
-      EXPECT_EQ(Call(object, "Open", {host_.String(bad)}, &answer), "-1");
+      EXPECT_EQ(CallPrinted(object, "Open", {host_.String(bad)}, &answer), "-1");
       EXPECT_EQ(answer, 0);
-      EXPECT_EQ(Call(object, "GetAt", {host_.String(bad)}, &answer), "<Void>");
+      EXPECT_EQ(CallPrinted(object, "GetAt", {host_.String(bad)}, &answer), "<Void>");
       EXPECT_EQ(answer, kErrNoSuchProperty);
-      EXPECT_EQ(Call(object, "SetDirectorCode", {host_.String(bad)}, &answer), "1");
+      EXPECT_EQ(CallPrinted(object, "SetDirectorCode", {host_.String(bad)}, &answer), "1");
       EXPECT_EQ(answer, 0);
       EXPECT_LE(StoredDirectorCode(object).size(), 255u);
       HandedOut(object, "interface");  // in whatever the field now names
@@ -172,9 +172,9 @@ TEST_F(BadEncoding, UnknownEncodingFallsBackToTheEmptyTextAndRecovers) {
   HostValue object = ObjectIn("NO-SUCH-ENCODING");
   // Nothing converts from it: the new name arrives as the empty text, which names the
   // process's narrow encoding, and from that the next name converts again.
-  EXPECT_EQ(Call(object, "SetDirectorCode", {host_.String("UTF-8")}), "1");
+  EXPECT_EQ(CallPrinted(object, "SetDirectorCode", {host_.String("UTF-8")}), "1");
   EXPECT_EQ(StoredDirectorCode(object), "");
-  EXPECT_EQ(Call(object, "SetDirectorCode", {host_.String("UTF-8")}), "1");
+  EXPECT_EQ(CallPrinted(object, "SetDirectorCode", {host_.String("UTF-8")}), "1");
   EXPECT_EQ(StoredDirectorCode(object), "UTF-8");
   EXPECT_EQ(HandedOut(object, "DirectorCode"), "UTF-8");
   host_.Release(object);

@@ -81,7 +81,7 @@ std::string BadInputSession::StoredDirectorCode(HostValue object) {
 std::string BadInputSession::DeliveredHandler(HostValue object) {
   RefusingLoopbackPort refusing;
   const uint64_t before = host_.ScriptCallCount();
-  Call(object, "Open", {host_.String(refusing.address())});
+  CallPrinted(object, "Open", {host_.String(refusing.address())});
   if (!PumpUntil([&] { return host_.ScriptCallCount() > before; })) return "<none>";
   return host_.ScriptCalls().back().handlerName;
 }

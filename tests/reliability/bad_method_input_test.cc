@@ -113,7 +113,7 @@ TEST_F(BadMethodInput, EveryMethodWithEveryKindOfArgument) {
                     : k == kinds.size() ? "no argument"
                                         : "no argument array"));
       HostValue object = NewObject();
-      Call(object, "onData", {host_.Symbol("before")});
+      CallPrinted(object, "onData", {host_.Symbol("before")});
       std::vector<HostValue> args;
       if (kind != nullptr) args.push_back(kind->make());
       const int32_t refsBefore = args.empty() ? 0 : host_.RefsOf(args[0]);

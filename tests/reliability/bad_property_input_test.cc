@@ -111,7 +111,7 @@ TEST_F(BadPropertyInput, WritesChangeOnlyWhatTheyMayAndRefuseTheRest) {
       SCOPED_TRACE(std::string(kind.name) + " with " + std::to_string(index.count) +
                    " index values");
       HostValue object = NewObject();
-      Call(object, "onData", {host_.Symbol("before")});
+      CallPrinted(object, "onData", {host_.Symbol("before")});
       IMoaMmXValue* value = host_.XValueOf(object);
       HostValue newValue = kind.make();
       const int32_t refsBefore = host_.RefsOf(newValue);

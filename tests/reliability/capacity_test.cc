@@ -24,14 +24,15 @@ TEST_F(Capacity, AThousandConnectionsDeliverAndTheFirstPastTheLimitIsRefused) {
   HostValue object = NewObject();
   recorder.Attach(object);
   int32_t held = 0;
-  while (held < kAttempts && Call(object, "Open", {host_.String(server.address())}) == "0") ++held;
+  while (held < kAttempts && CallPrinted(object, "Open", {host_.String(server.address())}) == "0")
+    ++held;
   EXPECT_GE(held, kAtLeast);
   ASSERT_LT(held, kAttempts) << "no limit reached";
   const int32_t refused = held + 1;  // opened, then closed when it could not register
   ASSERT_TRUE(server.WaitForConnections(refused, kDeadline));
   EXPECT_EQ(ReadInteger(object, "CIDcount"), held);
 
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
   // Connections are accepted in the order they were opened: connection i has CID i + 1.
   for (int32_t i = 0; i < held; ++i) ASSERT_TRUE(server.Send(i, TaggedFrame(i + 1, 0)));
   ASSERT_TRUE(PumpUntil([&] { return recorder.CountOf(kCmdFrame) == static_cast<size_t>(held); }));

@@ -25,7 +25,7 @@ TEST_F(ConnectionChurn, ListAndCountStayConsistentWhileConnectionsComeAndGo) {
   EventRecorder recorder(host_);
   HostValue object = NewObject();
   recorder.Attach(object);
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
 
   // The server serves each connection as soon as it is accepted: its frames, then the close.
   // Connections are accepted in the order they were opened, so connection i has CID i + 1.
@@ -44,7 +44,7 @@ TEST_F(ConnectionChurn, ListAndCountStayConsistentWhileConnectionsComeAndGo) {
 
   const std::string serverIp = server.address();
   for (int32_t i = 0; i < kConnections; ++i) {
-    ASSERT_EQ(Call(object, "Open", {host_.String(serverIp)}), "0") << "connection " << i + 1;
+    ASSERT_EQ(CallPrinted(object, "Open", {host_.String(serverIp)}), "0") << "connection " << i + 1;
     const int32_t count = ReadInteger(object, "CIDcount");
     EXPECT_GE(count, 0);
     EXPECT_LE(count, i + 1);

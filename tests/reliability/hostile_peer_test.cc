@@ -27,10 +27,10 @@ class HostilePeer : public XtraSession {
     object_ = NewObject();
     recorder_.Attach(object_);
     // CID 1 is the hostile peer, CID 2 a well-behaved one beside it.
-    ASSERT_EQ(Call(object_, "Open", {host_.String(server_.address())}), "0");
-    ASSERT_EQ(Call(object_, "Open", {host_.String(server_.address())}), "0");
+    ASSERT_EQ(CallPrinted(object_, "Open", {host_.String(server_.address())}), "0");
+    ASSERT_EQ(CallPrinted(object_, "Open", {host_.String(server_.address())}), "0");
     ASSERT_TRUE(server_.WaitForConnections(2, kDeadline));
-    ASSERT_NE(Call(object_, "reactor_run"), "-1");
+    ASSERT_NE(CallPrinted(object_, "reactor_run"), "-1");
   }
   void TearDown() override {
     host_.Release(object_);

@@ -44,11 +44,12 @@ TEST_F(ObjectChurn, DisposalWithOpenConnectionsAndTrafficLeavesNothingBehind) {
     recorder.Attach(object);
     recorder.Clear();
     for (int c = 0; c < kConnectionsEach; ++c) {
-      ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0") << "object " << i;
+      ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0")
+          << "object " << i;
     }
     // Some objects never start their thread: their frames wait in the sockets.
     if (i % 4 != 3) {
-      ASSERT_NE(Call(object, "reactor_run"), "-1");
+      ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
       // Every other running object waits for a frame, so disposal meets live traffic.
       if (i % 2 == 0) {
         ASSERT_TRUE(PumpUntil([&] { return recorder.CountOf(kCmdFrame) > 0; })) << "object " << i;

@@ -22,14 +22,14 @@ TEST_F(OutOfDescriptors, NewAndOpenFailCleanlyAndTheObjectMadeGoesOn) {
   // descriptor or two the first time they meet a type.
   RefusingLoopbackPort refusing;
   HostValue first = NewObject();
-  EXPECT_EQ(Call(first, "Open", {host_.String(refusing.address())}), "-1");
+  EXPECT_EQ(CallPrinted(first, "Open", {host_.String(refusing.address())}), "-1");
   host_.Release(first);
 
   EventRecorder recorder(host_);
   HostValue object = NewObject();
   recorder.Attach(object);
-  ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
   ASSERT_TRUE(server.WaitForConnections(1, kDeadline));
   ASSERT_TRUE(PumpUntil([&] { return recorder.events().size() == 1; }));  // CMD 0
 
@@ -52,7 +52,7 @@ TEST_F(OutOfDescriptors, NewAndOpenFailCleanlyAndTheObjectMadeGoesOn) {
   }
 
   ASSERT_TRUE(held.FillAllBut(0));
-  EXPECT_EQ(Call(object, "Open", {host_.String(server.address())}), "-1");
+  EXPECT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "-1");
   ASSERT_TRUE(server.Send(0, TaggedFrame(1, 0)));
   ASSERT_TRUE(PumpUntil([&] { return recorder.events().size() == 3; }));
   EXPECT_EQ(recorder.CountOf(kCmdConnectFailed), 1u);
@@ -62,7 +62,7 @@ TEST_F(OutOfDescriptors, NewAndOpenFailCleanlyAndTheObjectMadeGoesOn) {
   held.Release();
 
   // With descriptors back, both work again.
-  ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0");
   ASSERT_TRUE(PumpUntil([&] { return recorder.EventsOf(2).size() == 1; }));
   HostValue another = NewObject();
   host_.Release(another);

@@ -38,7 +38,7 @@ TEST_F(OutOfHostMemory, WithoutNewHandlerNewFailsAndLeavesNothing) {
     EXPECT_EQ(host_.Subscriptions(), 0u);
   }
   HostValue object = NewObject();  // and the module still works
-  EXPECT_EQ(Read(object, "DirectorCode"), "\"UTF-8\"");
+  EXPECT_EQ(ReadPrinted(object, "DirectorCode"), "\"UTF-8\"");
   host_.Release(object);
 }
 
@@ -53,7 +53,7 @@ TEST_F(OutOfHostMemory, NewHandlerRidesOutFailingAllocations) {
     host_.FailNextAllocations(failing);
     HostValue object = NewObject();
     EXPECT_EQ(newHandlerCalls, failing);
-    EXPECT_EQ(Read(object, "CIDcount"), "0");
+    EXPECT_EQ(ReadPrinted(object, "CIDcount"), "0");
     host_.Release(object);
     EXPECT_EQ(module_->CanUnloadNow(), 0);
   }

@@ -28,13 +28,13 @@ TEST_F(ReactorRunAgain, SeveralThreadsDeliverEachFrameOnce) {
   HostValue object = NewObject();
   recorder.Attach(object);
   for (int c = 0; c < kConnections; ++c) {
-    ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
+    ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0");
   }
   ASSERT_TRUE(server.WaitForConnections(kConnections, kDeadline));
 
   std::set<std::string> groups;
   for (int run = 0; run < kRuns; ++run) {
-    const std::string group = Call(object, "reactor_run");
+    const std::string group = CallPrinted(object, "reactor_run");
     EXPECT_NE(group, "-1");
     groups.insert(group);
     // Half of each stream goes out between the calls, the rest after them.
@@ -65,7 +65,7 @@ TEST_F(ReactorRunAgain, SeveralThreadsDeliverEachFrameOnce) {
 
 TEST_F(ReactorRunAgain, RunningBeforeAnyConnectionAndDisposingAtOnce) {
   HostValue object = NewObject();
-  for (int run = 0; run < kRuns; ++run) EXPECT_NE(Call(object, "reactor_run"), "-1");
+  for (int run = 0; run < kRuns; ++run) EXPECT_NE(CallPrinted(object, "reactor_run"), "-1");
   host_.Release(object);
 }
 

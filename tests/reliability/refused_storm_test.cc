@@ -26,16 +26,17 @@ TEST_F(RefusedStorm, EveryRefusalIsOneCmd1AndUsesNoId) {
   EventRecorder recorder(host_);
   HostValue object = NewObject();
   recorder.Attach(object);
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
 
   for (int i = 0; i < kAttempts; ++i) {
-    EXPECT_EQ(Call(object, "Open", {host_.String(i % 2 ? refusing.address() : nobody)}), "-1");
+    EXPECT_EQ(CallPrinted(object, "Open", {host_.String(i % 2 ? refusing.address() : nobody)}),
+              "-1");
     if (i % 50 == 0) {
       EXPECT_EQ(ReadInteger(object, "CIDcount"), 0);
       host_.PumpIdle(10);
     }
   }
-  ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0");
   ASSERT_TRUE(PumpUntil([&] { return recorder.CountOf(kCmdOpened) == 1; }));
   EXPECT_EQ(recorder.CountOf(kCmdConnectFailed), static_cast<size_t>(kAttempts));
   EXPECT_EQ(recorder.EventsOf(0).size(), static_cast<size_t>(kAttempts));
@@ -47,7 +48,7 @@ TEST_F(RefusedStorm, UndeliveredFailuresBeyondTheReservedQueueAreFreedByDisposal
   RefusingLoopbackPort refusing;
   HostValue object = NewObject();
   for (int i = 0; i < 1100; ++i) {  // more than the 1024 records the queue reserves
-    ASSERT_EQ(Call(object, "Open", {host_.String(refusing.address())}), "-1");
+    ASSERT_EQ(CallPrinted(object, "Open", {host_.String(refusing.address())}), "-1");
   }
   host_.Release(object);
 }

@@ -24,8 +24,8 @@ TEST_F(ResetPeer, ListedWithTheEmptyAddressThenClosed) {
   HostValue object = NewObject();
   recorder.Attach(object);
 
-  ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
-  ASSERT_EQ(Call(object, "Open", {host_.String(resetting.address())}), "0");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(resetting.address())}), "0");
   ASSERT_TRUE(resetting.WaitForConnections(1, kDeadline));
   ASSERT_TRUE(resetting.Reset(0));
 
@@ -40,7 +40,7 @@ TEST_F(ResetPeer, ListedWithTheEmptyAddressThenClosed) {
   const std::string want = "2= 1=" + server.address() + " ";
   EXPECT_TRUE(WaitUntil([&] { return listed() == want; })) << listed();
 
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
   ASSERT_TRUE(PumpUntil([&] { return recorder.EventsOf(2).size() == 2; }));
   EXPECT_EQ(Kinds(recorder.EventsOf(2)), "0 2");
   EXPECT_TRUE(WaitUntil([&] { return ReadInteger(object, "CIDcount") == 1; }));

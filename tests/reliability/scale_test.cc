@@ -48,10 +48,11 @@ TEST_F(ManyDescriptors, HundredsOfConnectionsOnTwoNetworkThreadsDeliverEveryFram
   EventRecorder recorder(host_);
   HostValue object = NewObject();
   recorder.Attach(object);
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
   for (int32_t i = 0; i < kConnections; ++i) {
-    ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0") << "connection " << i;
+    ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0")
+        << "connection " << i;
   }
   ASSERT_TRUE(server.WaitForConnections(kConnections, kDeadline));
   EXPECT_EQ(ReadInteger(object, "CIDcount"), kConnections);
@@ -114,8 +115,8 @@ TEST_F(ManyDescriptors, HundredsOfStreamingObjectsDisposedInRandomOrder) {
     recorders.push_back(std::make_unique<EventRecorder>(host_));
     objects.push_back(NewObject());
     recorders.back()->Attach(objects.back());
-    ASSERT_EQ(Call(objects.back(), "Open", {host_.String(server.address())}), "0") << i;
-    ASSERT_NE(Call(objects.back(), "reactor_run"), "-1") << i;
+    ASSERT_EQ(CallPrinted(objects.back(), "Open", {host_.String(server.address())}), "0") << i;
+    ASSERT_NE(CallPrinted(objects.back(), "reactor_run"), "-1") << i;
   }
   EXPECT_TRUE(PumpUntil([&] {
     return std::all_of(recorders.begin(), recorders.end(),

@@ -32,13 +32,13 @@ TEST_P(SelfDispose, ObjectGoesAfterTheDeliveryThatDroppedIt) {
 
   // Queued in this order: CMD 1 (refused), CMD 0 of CID 1 and 2, frames of CID 1, CMD 2 of
   // CID 1; more frames of CID 2 keep coming behind them.
-  EXPECT_EQ(Call(object, "Open", {host_.String(refusing.address())}), "-1");
-  ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
-  ASSERT_EQ(Call(object, "Open", {host_.String(server.address())}), "0");
+  EXPECT_EQ(CallPrinted(object, "Open", {host_.String(refusing.address())}), "-1");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0");
+  ASSERT_EQ(CallPrinted(object, "Open", {host_.String(server.address())}), "0");
   ASSERT_TRUE(server.WaitForConnections(2, kDeadline));
   ASSERT_TRUE(server.Send(0, TaggedFrame(1, 0) + TaggedFrame(1, 1)));
   ASSERT_TRUE(server.Close(0));
-  ASSERT_NE(Call(object, "reactor_run"), "-1");
+  ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
   ASSERT_TRUE(WaitUntil([&] { return ReadInteger(object, "CIDcount") == 1; }));
   ASSERT_TRUE(server.Send(1, TaggedFrame(2, 0) + TaggedFrame(2, 1)));
 
@@ -47,7 +47,7 @@ TEST_P(SelfDispose, ObjectGoesAfterTheDeliveryThatDroppedIt) {
     if (dropped || event.cmd != GetParam().disposingCmd) return;
     dropped = true;
     // Inside the handler the object still answers; then its last reference goes.
-    EXPECT_NE(Read(object, "CIDcount"), "<error>");
+    EXPECT_NE(ReadPrinted(object, "CIDcount"), "<error>");
     host_.Release(object);
   });
   ASSERT_TRUE(PumpUntil([&] { return dropped; }));

@@ -3,13 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tools/tracker_server/frame_builder.h"
-
 namespace zamu {
 namespace {
-
-constexpr size_t kLimit = 8192;
-constexpr size_t kMarkerSize = sizeof kFrameMarker;
 
 uint32_t Le32(const std::string& bytes, size_t at) {
   uint32_t v = 0;
@@ -19,32 +14,27 @@ uint32_t Le32(const std::string& bytes, size_t at) {
 
 }  // namespace
 
-void StreamCutter::Feed(const std::string& bytes) {
-  for (char byte : bytes) {
-    if (state_ != State::kOpen) return;
-    pending_.push_back(byte);
-    if (pending_.size() > kLimit) {
-      state_ = State::kOverflow;
-      return;
-    }
-    if (pending_.size() < kMarkerSize ||
-        std::memcmp(pending_.data() + pending_.size() - kMarkerSize, kFrameMarker, kMarkerSize) !=
-            0) {
-      continue;
-    }
-    size_t body = pending_.size() - kMarkerSize;
-    if (body == 0) {
-      pending_.clear();
-      continue;
-    }
-    size_t count = static_cast<unsigned char>(pending_[0]);
-    if (body < 4 || body - 4 != 24 * count) {
-      state_ = State::kSizeMismatch;
-      return;
-    }
-    frames_.push_back(std::move(pending_));
-    pending_.clear();
+// Whole frames as they arrive, marker included; a fault ends the stream in its state.
+class StreamCutter::Sink {
+ public:
+  explicit Sink(StreamCutter& cutter) : cutter_(cutter) {}
+  bool OnFrame(int32_t, const uint8_t*, int64_t) {
+    cutter_.frames_.push_back(cutter_.model_.held_bytes());
+    return true;
   }
+  void OnEmptyMarker(int64_t) {}
+  void OnClose(const StreamClose& close) {
+    cutter_.state_ =
+        close.fault == StreamFault::kOverlong ? State::kOverflow : State::kSizeMismatch;
+  }
+
+ private:
+  StreamCutter& cutter_;
+};
+
+void StreamCutter::Feed(const std::string& bytes) {
+  Sink sink(*this);
+  model_.Consume(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
 }
 
 std::vector<BlobSample> DecodeSamples(const std::string& frame) {

@@ -1,6 +1,5 @@
-// Cuts a tracker byte stream into frames the way the module's receiver does: one byte at a
-// time, a frame ends at each end marker, more than 8192 bytes without a complete frame is a
-// fault, and so is a frame whose size is not 8 + 24 * count.
+// A tracker byte stream cut into frames as byte strings, the way the module's receiver cuts it
+// (the reference model of tests/support/reference_cut.h), for the tests of the tools' output.
 #ifndef ZAMU_TESTS_TOOLS_STREAM_CUTTER_H_
 #define ZAMU_TESTS_TOOLS_STREAM_CUTTER_H_
 
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/reference_cut.h"
 #include "tracker/tracker_event.h"
 
 namespace zamu {
@@ -23,12 +23,13 @@ class StreamCutter {
   // Well-formed frames, end marker included. A bare marker makes no frame, as in a receiver.
   const std::vector<std::string>& frames() const { return frames_; }
   // Bytes of the frame still unfinished (those of the faulty frame after a fault).
-  const std::string& pending() const { return pending_; }
+  const std::string& pending() const { return model_.held_bytes(); }
 
  private:
+  class Sink;
+  ReferenceCutter model_;
   State state_ = State::kOpen;
   std::vector<std::string> frames_;
-  std::string pending_;
 };
 
 // The samples of a well-formed frame, decoded from little-endian.

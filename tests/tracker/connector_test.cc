@@ -32,7 +32,6 @@ using testing_util::Opened;
 using testing_util::PopAll;
 using testing_util::Samples;
 using testing_util::WaitForEvent;
-using testing_util::WaitUntil;
 using testing_util::WalkCids;
 
 class ConnectorTest : public ::testing::Test {

@@ -107,7 +107,7 @@ TEST(EventQueue, ProducersOnTwoThreadsKeepTheirOrderAndLoseNothing) {
   std::thread second(produce, 1);
   int nextOf[2] = {0, 0};
   int received = 0;
-  const bool allArrived = testing_util::WaitUntil([&] {
+  const bool allArrived = WaitUntil([&] {
     while (TrackerEvent* record = connector.PopEvent()) {
       const int producer = record->CID / kPerProducer;
       EXPECT_EQ(nextOf[producer]++, record->CID % kPerProducer);

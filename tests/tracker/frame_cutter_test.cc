@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracker/one_byte_model.h"
+#include "tests/support/reference_cut.h"
 #include "tests/tracker/tracker_test_util.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tracker/end_marker_search.h"
@@ -18,9 +18,6 @@
 namespace zamu {
 namespace {
 
-using testing_util::CutRecord;
-using testing_util::ModelCut;
-using testing_util::RunCut;
 using testing_util::Samples;
 
 const std::string kMarker(kFrameMarker, sizeof kFrameMarker);
@@ -204,7 +201,7 @@ TEST(FrameCutter, StorageStaysZeroOutsideTheHeldFrame) {
     BUFFER_BASIC buffer;
     buffer.Reserve(FrameCutter::kMaxFrameBytes);
     FrameCutter cutter(buffer);
-    testing_util::CutRecorder recorder;
+    CutRecorder recorder;
     const uint8_t* data = reinterpret_cast<const uint8_t*>(stream.data());
     for (size_t at = 0; at < stream.size();) {
       const size_t run = std::min<size_t>(1 + rng() % 300, stream.size() - at);

@@ -15,7 +15,6 @@ namespace zamu {
 namespace {
 
 using testing_util::Loopback;
-using testing_util::WaitUntil;
 
 class ReceiveNowTest : public ::testing::Test {
  protected:

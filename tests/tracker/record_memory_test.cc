@@ -28,7 +28,6 @@ using testing_util::Opened;
 using testing_util::PopAll;
 using testing_util::Samples;
 using testing_util::WaitForEvents;
-using testing_util::WaitUntil;
 
 // Which record allocations fail, counted from the moment a test sets them: the allocations
 // numbered first to last (1-based, last 0 for no end).

@@ -53,15 +53,6 @@ std::vector<Event> PopAll(CCRConnector& connector) {
   return events;
 }
 
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 Event WaitForEvent(CCRConnector& connector, std::chrono::milliseconds deadline) {
   TrackerEvent* record = nullptr;
   WaitUntil([&] { return (record = connector.PopEvent()) != nullptr; }, deadline);

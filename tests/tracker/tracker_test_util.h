@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wait_until.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tracker/ccr_connector.h"
 
@@ -52,9 +53,6 @@ Event WaitForEvent(CCRConnector& connector, std::chrono::milliseconds deadline =
 std::vector<Event> WaitForEvents(CCRConnector& connector,
                                  const std::function<bool(const Event&)>& done,
                                  std::chrono::milliseconds deadline = kDeadline);
-
-// Polls cond until it holds or the deadline passes.
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds deadline = kDeadline);
 
 // Waits until the socket holds at least `bytes` unread bytes and, when wantEof, the peer's
 // close has arrived too.

@@ -1,18 +1,17 @@
-#include "tests/reliability/xtra_session.h"
+#include "tests/support/xtra_fixture.h"
 
 #include <thread>
 
 namespace zamu {
-namespace reliability {
 
-void XtraSession::SetUp() {
+void XtraTest::SetUp() {
   std::string error;
   module_ = stage::ModuleLibrary::Load(ZAMU_XTRA_PATH, host_, &error);
   ASSERT_NE(module_, nullptr) << error;
   baselineValues_ = host_.LiveValues();
 }
 
-void XtraSession::TearDown() {
+void XtraTest::TearDown() {
   EXPECT_EQ(host_.LiveValues(), baselineValues_) << "host values leaked or over-released";
   EXPECT_EQ(host_.OpenStringBorrows(), 0u);
   if (module_ != nullptr) {
@@ -24,7 +23,7 @@ void XtraSession::TearDown() {
   EXPECT_EQ(host_.FaultCount(), 0u) << faults;
 }
 
-HostValue XtraSession::NewObject() {
+HostValue XtraTest::NewObject() {
   MoaError error = 0;
   HostValue object = module_->New(&error);
   EXPECT_EQ(error, 0);
@@ -32,33 +31,7 @@ HostValue XtraSession::NewObject() {
   return object;
 }
 
-std::string XtraSession::Call(HostValue object, const std::string& method,
-                              std::vector<HostValue> args, MoaError* answer) {
-  HostValue result = kEmptyValue;
-  const MoaError code = host_.CallMethod(object, method, std::move(args), &result);
-  if (answer != nullptr) *answer = code;
-  std::string printed = host_.Print(result);
-  host_.Release(result);
-  return printed;
-}
-
-std::string XtraSession::Read(HostValue object, const std::string& property) {
-  HostValue out = kEmptyValue;
-  if (host_.ReadProperty(object, property, &out) != 0) return "<error>";
-  std::string printed = host_.Print(out);
-  host_.Release(out);
-  return printed;
-}
-
-int32_t XtraSession::ReadInteger(HostValue object, const std::string& property) {
-  HostValue out = kEmptyValue;
-  if (host_.ReadProperty(object, property, &out) != 0) return INT32_MIN;
-  const int32_t number = host_.IntegerOf(out).value_or(INT32_MIN);
-  host_.Release(out);
-  return number;
-}
-
-std::vector<ListedConnection> XtraSession::ConnectionList(HostValue object) {
+std::vector<ListedConnection> XtraTest::ConnectionList(HostValue object) {
   HostValue list = kEmptyValue;
   std::vector<ListedConnection> listed;
   if (host_.ReadProperty(object, "ConnectionList", &list) != 0) return listed;
@@ -74,7 +47,15 @@ std::vector<ListedConnection> XtraSession::ConnectionList(HostValue object) {
   return listed;
 }
 
-bool XtraSession::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+std::string XtraTest::StoredDirectorCode(HostValue object) {
+  HostValue guid = kEmptyValue;
+  if (host_.ReadProperty(object, "IID", &guid) != 0) return "<error>";
+  std::string code = host_.GuidDirectorCode(guid).value_or("<none>");
+  host_.Release(guid);
+  return code;
+}
+
+bool XtraTest::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (unsigned round = 1; !done(); ++round) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -89,19 +70,4 @@ bool XtraSession::PumpUntil(const std::function<bool()>& done, std::chrono::mill
   return true;
 }
 
-HostValue XtraSession::Shared(HostValue value) {
-  host_.AddRef(value);
-  return value;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-}  // namespace reliability
 }  // namespace zamu

@@ -1,9 +1,10 @@
-#include "tests/tracker/one_byte_model.h"
+#include "tests/support/reference_cut.h"
 
 #include <algorithm>
 
+#include "tracker/buffer_basic.h"
+
 namespace zamu {
-namespace testing_util {
 
 std::ostream& operator<<(std::ostream& out, const CutRecord& record) {
   switch (record.kind) {
@@ -28,7 +29,7 @@ bool CutRecorder::OnFrame(int32_t count, const uint8_t* samples, int64_t offset)
   record.offset = offset;
   record.count = count;
   record.samples.assign(reinterpret_cast<const char*>(samples),
-                        static_cast<size_t>(FrameCutter::kSampleBytes * count));
+                        ReferenceCutter::kSampleBytes * static_cast<size_t>(count));
   records_.push_back(record);
   return true;
 }
@@ -59,10 +60,9 @@ void CutRecorder::EndOpen(int32_t held) {
 }
 
 std::vector<CutRecord> ModelCut(const std::string& stream, int refuseFrame) {
-  OneByteModel model;
+  ReferenceCutter model;
   CutRecorder recorder(refuseFrame);
-  if (model.Consume(reinterpret_cast<const uint8_t*>(stream.data()),
-                    static_cast<int32_t>(stream.size()), recorder)) {
+  if (model.Consume(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), recorder)) {
     recorder.EndOpen(model.held());
   }
   return recorder.records();
@@ -85,5 +85,43 @@ std::vector<CutRecord> RunCut(const std::string& stream, const std::vector<size_
   return recorder.records();
 }
 
-}  // namespace testing_util
+namespace {
+
+// Frames become CMD 3 events; the close that a fault brings becomes CMD 2.
+class EventSink {
+ public:
+  explicit EventSink(std::vector<CutEvent>& events) : events_(events) {}
+  bool OnFrame(int32_t count, const uint8_t* samples, int64_t) {
+    events_.push_back({3, count,
+                       std::string(reinterpret_cast<const char*>(samples),
+                                   ReferenceCutter::kSampleBytes * static_cast<size_t>(count))});
+    return true;
+  }
+  void OnEmptyMarker(int64_t) {}
+  void OnClose(const StreamClose&) { events_.push_back({2, 0, {}}); }
+
+ private:
+  std::vector<CutEvent>& events_;
+};
+
+}  // namespace
+
+std::vector<CutEvent> ConnectionEvents(const uint8_t* data, size_t size, bool peerCloses) {
+  std::vector<CutEvent> events = {{0, 0, {}}};
+  ReferenceCutter model;
+  EventSink sink(events);
+  if (model.Consume(data, size, sink) && peerCloses) events.push_back({2, 0, {}});
+  return events;
+}
+
+std::string Describe(const std::vector<CutEvent>& events) {
+  std::string text;
+  for (const CutEvent& event : events) {
+    text += "CMD " + std::to_string(event.cmd);
+    if (event.cmd == 3) text += " (" + std::to_string(event.count) + " samples)";
+    text += "; ";
+  }
+  return text;
+}
+
 }  // namespace zamu
