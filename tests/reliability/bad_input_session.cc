@@ -70,14 +70,6 @@ void BadInputSession::Discard(const RawCall& call) {
   sentinel_ = kEmptyValue;
 }
 
-std::string BadInputSession::StoredDirectorCode(HostValue object) {
-  HostValue guid = kEmptyValue;
-  if (host_.ReadProperty(object, "IID", &guid) != 0) return "<error>";
-  std::string code = host_.GuidDirectorCode(guid).value_or("<none>");
-  host_.Release(guid);
-  return code;
-}
-
 std::string BadInputSession::DeliveredHandler(HostValue object) {
   RefusingLoopbackPort refusing;
   const uint64_t before = host_.ScriptCallCount();

@@ -44,8 +44,6 @@ class BadInputSession : public XtraSession {
   // Releases what CallRaw left: a result it made, and the sentinel's remaining references.
   void Discard(const RawCall& call);
 
-  // The DirectorCode field as stored, unconverted (the IID read hands it to a GuidValue).
-  std::string StoredDirectorCode(HostValue object);
   // The handler that delivery now calls: the name of the symbol OnData holds (a refused
   // connection attempt queues the CMD 1 that is delivered to it).
   std::string DeliveredHandler(HostValue object);
