@@ -85,7 +85,7 @@ class LibraryLifetime : public XtraSession {
 
     HeldDescriptors held;
     EXPECT_TRUE(held.FillBelow(reactorSize));
-    EXPECT_EQ(Call(object, "Open", {host_.String(listener_.address())}), "-1");
+    EXPECT_EQ(CallPrinted(object, "Open", {host_.String(listener_.address())}), "-1");
     held.Release();
     EXPECT_TRUE(PumpUntil([&] { return recorder.events().size() == 2; }));
     EXPECT_EQ(recorder.CountOf(kCmdOpened), 1u);
@@ -108,7 +108,7 @@ TEST_F(LibraryLifetime, AnObjectMadeAfterEveryOtherWasDisposedLogsIntoALiveLog) 
   EventRecorder recorder(host_);
   HostValue object = ObjectThatLogsARefusedRegistration(recorder);
   // And the object goes on: a connection its reactor can take opens.
-  EXPECT_EQ(Call(object, "Open", {host_.String(listener_.address())}), "0");
+  EXPECT_EQ(CallPrinted(object, "Open", {host_.String(listener_.address())}), "0");
   host_.Release(object);
 }
 
