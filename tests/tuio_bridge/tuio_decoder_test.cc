@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,32 @@ TEST_F(TuioDecoderTest, ABundleDatedInTheFutureIsTakenAtOnce) {
   EXPECT_EQ(p.profiles[0].fseq, 3);
 }
 
+// Nested bundles keep their own time tags: one dated in the future is taken at once too, and
+// the decoder stays sound after it even where nothing of the OSC library could be made again
+// (the temporary directory gone).
+TEST_F(TuioDecoderTest, ANestedBundleDatedInTheFutureLeavesTheDecoderSound) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string saved = tmp != nullptr ? tmp : "";
+  ::setenv("TMPDIR", "/nonexistent/zamu-decoder-test", 1);
+  const std::string nested = OscBundle(
+      {OscBundle({OscMessage("/tuio/2Dcur", {S("fseq"), 4})}, uint64_t{0xF0000000} << 32)});
+  TuioPacket p;
+  BadPacket why = BadPacket::kTooManySources;
+  const bool taken = Decode(nested, &p, &why);
+  const std::string good = CursorBundle(5, {{1, 0.5f, 0.5f}});
+  TuioPacket after;
+  const bool goodTaken = Decode(good, &after, &why);
+  if (tmp != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_TRUE(taken) << BadPacketText(why);
+  EXPECT_EQ(p.profiles[0].fseq, 4);
+  ASSERT_TRUE(goodTaken) << BadPacketText(why);
+  EXPECT_EQ(after.profiles[0].fseq, 5);
+}
+
 TEST_F(TuioDecoderTest, RefusesBadPacketsWhole) {
   const std::string good = CursorBundle(1, {{1, 0.5f, 0.5f}});
   std::string longer = good;
@@ -106,6 +133,14 @@ TEST_F(TuioDecoderTest, RefusesBadPacketsWhole) {
       {"element size past the end", longer, BadPacket::kDamagedBundle},
       {"bundle with a text element",
        OscBundle({OscMessage("/tuio/2Dcur", {S("fseq"), 1}), "nonsense"}),
+       BadPacket::kDamagedBundle},
+      {"nested bundle with a text element",
+       OscBundle({OscMessage("/tuio/2Dcur", {S("fseq"), 1}),
+                  OscBundle({OscMessage("/tuio/2Dcur", {S("fseq"), 2}), "nonsense"})}),
+       BadPacket::kDamagedBundle},
+      {"nested bundle cut short",
+       OscBundle({OscMessage("/tuio/2Dcur", {S("fseq"), 1}),
+                  OscBundle({OscMessage("/tuio/2Dcur", {S("fseq"), 2})}).substr(0, 26)}),
        BadPacket::kDamagedBundle},
       {"alive with a float",
        OscBundle({OscMessage("/tuio/2Dcur", {S("alive"), 1, 2.f}),

@@ -11,8 +11,18 @@ namespace {
 
 constexpr char kBundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
 
-// liblo reports decoding errors through this; the result of the dispatch says it as well.
-void IgnoreLoError(int, const char*, const char*) {}
+// The decoder whose packet liblo is dispatching on this thread. liblo's error handler has no
+// argument of its own, and an error inside a nested bundle reaches only the handler: the
+// dispatch of the outer bundle still succeeds.
+thread_local TuioDecoder* tDecoding = nullptr;
+
+}  // namespace
+
+void TuioDecoder::OnLoError(int, const char*, const char*) {
+  if (tDecoding != nullptr) tDecoding->Refuse(BadPacket::kDamagedBundle);
+}
+
+namespace {
 
 // liblo's arguments point into the packet, 4-byte aligned, which is less than its argument
 // union asks for; they are read through their bytes.
@@ -59,7 +69,7 @@ TuioDecoder::~TuioDecoder() {
   if (server_ != nullptr) lo_server_free(server_);
 }
 
-bool TuioDecoder::Init(std::string* error) { return MakeServer(error); }
+bool TuioDecoder::Init(std::string* error) { return server_ != nullptr || MakeServer(error); }
 
 // liblo dispatches only through a server, and every server owns a socket. A local socket in a
 // private directory, unlinked at once, is one that nothing can reach; it is never read.
@@ -72,13 +82,18 @@ bool TuioDecoder::MakeServer(std::string* error) {
     return false;
   }
   std::string path = dir + "/d";
-  server_ = lo_server_new_with_proto(path.c_str(), LO_UNIX, IgnoreLoError);
+  server_ = lo_server_new_with_proto(path.c_str(), LO_UNIX, &TuioDecoder::OnLoError);
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
   if (server_ == nullptr) {
     *error = "liblo could not make its OSC decoder";
     return false;
   }
+  // A TUIO bundle's time tag stamps the frame; it does not ask for it to be held back. With its
+  // queue on, liblo would hold back a bundle dated in the future, nested ones included, so
+  // every bundle is taken as immediate, as TUIO clients do. The server is made once and never
+  // again: nothing a packet holds outlives its dispatch.
+  lo_server_enable_queue(server_, 0, 1);
   lo_server_add_method(server_, nullptr, nullptr, &TuioDecoder::OnMessage, this);
   return true;
 }
@@ -86,31 +101,20 @@ bool TuioDecoder::MakeServer(std::string* error) {
 bool TuioDecoder::Decode(char* data, size_t size, TuioPacket* out, BadPacket* why) {
   out->source.reset();
   for (TuioProfileUpdate& update : out->profiles) update = TuioProfileUpdate();
-  packet_ = out;
-  refused_ = false;
   const bool bundle =
       size >= sizeof kBundleTag && std::memcmp(data, kBundleTag, sizeof kBundleTag) == 0;
-  // A TUIO bundle's time tag stamps the frame; it does not ask for it to be held back. liblo
-  // would hold back a bundle dated in the future, so every bundle is taken as immediate, as TUIO
-  // clients do.
-  if (bundle && size >= 16) {
-    std::memset(data + 8, 0, 7);
-    data[15] = 1;
+  if (server_ == nullptr || size == 0) {  // never set up, or nothing to decode
+    *why = BadPacket::kNotOsc;
+    return false;
   }
-  int used = size == 0 ? -1 : lo_server_dispatch_data(server_, data, size);
+  packet_ = out;
+  refused_ = false;
+  tDecoding = this;
+  int used = lo_server_dispatch_data(server_, data, size);
+  tDecoding = nullptr;
   packet_ = nullptr;
   if (used < 0) {
     *why = bundle ? BadPacket::kDamagedBundle : BadPacket::kNotOsc;
-    return false;
-  }
-  // A bundle nested in the bundle keeps its own time tag; one dated in the future would wait in
-  // liblo's queue for ever. Such a packet is refused and the queue dropped with the server.
-  if (lo_server_events_pending(server_)) {
-    lo_server_free(server_);
-    server_ = nullptr;
-    std::string error;
-    MakeServer(&error);
-    *why = BadPacket::kDamagedBundle;
     return false;
   }
   if (refused_) {

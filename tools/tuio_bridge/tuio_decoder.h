@@ -35,7 +35,7 @@ class TuioDecoder {
   // False when liblo could not be set up; *error says why.
   bool Init(std::string* error);
 
-  // Decodes data[0, size). The bytes may be changed (a bundle's time tag is cleared). Messages
+  // Decodes data[0, size). The bytes may be changed by the OSC library. Messages
   // to addresses of other profiles, and TUIO commands other than source, alive, set and fseq,
   // are ignored.
   bool Decode(char* data, size_t size, TuioPacket* out, BadPacket* why);
@@ -43,12 +43,13 @@ class TuioDecoder {
  private:
   static int OnMessage(const char* path, const char* types, lo_arg** argv, int argc,
                        lo_message message, void* self);
+  static void OnLoError(int number, const char* message, const char* where);
   void Take(const char* path, const char* types, lo_arg** argv, int argc);
   void Refuse(BadPacket why);
   bool MakeServer(std::string* error);
 
   const TuioProfileSet profiles_;
-  lo_server server_ = nullptr;
+  lo_server server_ = nullptr;  // made by Init, kept until the decoder goes
   // The packet being decoded, and whether something in it was refused.
   TuioPacket* packet_ = nullptr;
   bool refused_ = false;
