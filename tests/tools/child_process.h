@@ -27,6 +27,7 @@ class ChildProcess {
   bool ReadLine(std::string* line, std::chrono::milliseconds timeout);
 
   bool Signal(int signal);
+  pid_t pid() const { return pid_; }  // -1 when not running
   // Closes the reading end of the child's stdout, as a reader that stops early (head -1) does.
   void CloseOutput();
 

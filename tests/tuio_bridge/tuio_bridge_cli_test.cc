@@ -118,6 +118,59 @@ TEST(TuioBridgeCli, AListenPortTakesSixteenSourceNamesAtMost) {
       << err;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Without a descriptor for its frame port, a new source's packets are refused: the reason is
+// told once, without -v, and the packets counted in the totals at the end.
+TEST(TuioBridgeCli, ANewSourceWithoutAFramePortIsToldOnceThenCounted) {
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0"}));
+  auto& [bridge, host, sender] = s;
+  {
+    DescriptorSqueeze squeeze(bridge.pid());
+    ASSERT_TRUE(squeeze.squeezed());
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(sender.Send(CursorBundle(1, {{7, 0.5f, 0.5f}}, "b")));
+    ASSERT_TRUE(sender.Send(CursorBundle(1, {{1, 0.5f, 0.5f}})));
+    std::vector<HostBlob> f;
+    ASSERT_TRUE(host.NextFrame(&f));  // after the named ones: they were all taken in
+    EXPECT_EQ(IdsOf(f), Ids{1});
+  }
+  ASSERT_TRUE(sender.Send(CursorBundle(1, {{7, 0.5f, 0.5f}}, "b")));
+  Mapping b;
+  ASSERT_TRUE(bridge.NextMapping(&b));  // with descriptors again, the name gets its port
+  EXPECT_EQ(b.source, "b");
+  const std::string err = bridge.Stop();
+  EXPECT_EQ(Occurrences(err, "Too many open files"), 1u) << err;
+  EXPECT_NE(err.find("50 bad (no frame port for a new source)"), std::string::npos) << err;
+}
+
+// A sender that never closes its frames: what waits for an fseq is bounded, told once and
+// counted.
+TEST(TuioBridgeCli, SetsWithoutAnFseqAreBoundedToldOnceAndCounted) {
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0"}));
+  auto& [bridge, host, sender] = s;
+  for (int32_t first = 0; first < 3000; first += 1000) {
+    std::vector<std::string> sets;
+    for (int32_t id = first; id < first + 1000; ++id) {
+      sets.push_back(OscMessage("/tuio/2Dcur", {S("set"), id, 0.5f, 0.5f, 0.f, 0.f, 0.f}));
+    }
+    ASSERT_TRUE(sender.Send(OscBundle(sets)));
+  }
+  ASSERT_TRUE(sender.Send(CursorBundle(5, {{1, 0.5f, 0.5f}})));
+  std::vector<HostBlob> f;
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), Ids{1});
+  const std::string err = bridge.Stop();
+  EXPECT_EQ(Occurrences(err, "warning: TUIO sets without an fseq pile up"), 1u) << err;
+  // 3000 ids wait; a profile keeps the 2048 lowest.
+  EXPECT_NE(err.find(", 952 sets dropped waiting for an fseq"), std::string::npos) << err;
+}
+
 TEST(TuioBridgeCli, MoreThan255CursorsKeepTheLowestIdsWithOneWarning) {
   OneSource s;
   ASSERT_TRUE(s.Start({"--listen", "0"}));

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
+#include <set>
 
 #include "tests/zamu_host/json_reader.h"
 
@@ -91,6 +93,27 @@ std::string BridgeProcess::Stop() {
     ADD_FAILURE() << "zamu-tracker tuio ended with wait status " << status << ": " << child_.err();
   }
   return child_.err();
+}
+
+DescriptorSqueeze::DescriptorSqueeze(pid_t pid) : pid_(pid) {
+  // A new descriptor takes the lowest free number, so a limit at that number leaves none.
+  std::set<int> open;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    open.insert(std::stoi(entry.path().filename().string()));
+  }
+  int lowestFree = 0;
+  while (open.count(lowestFree) != 0) ++lowestFree;
+  if (open.empty() || ::prlimit(pid, RLIMIT_NOFILE, nullptr, &saved_) != 0) return;
+  rlimit tight = saved_;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  squeezed_ = ::prlimit(pid, RLIMIT_NOFILE, &tight, nullptr) == 0;
+}
+
+void DescriptorSqueeze::Release() {
+  if (squeezed_) ::prlimit(pid_, RLIMIT_NOFILE, &saved_, nullptr);
+  squeezed_ = false;
 }
 
 ::testing::AssertionResult HostReader::Start(const std::string& address) {

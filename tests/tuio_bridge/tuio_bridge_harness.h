@@ -4,6 +4,8 @@
 #define ZAMU_TESTS_TUIO_BRIDGE_TUIO_BRIDGE_HARNESS_H_
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -46,11 +48,30 @@ class BridgeProcess {
   std::string Stop();
 
   const std::vector<Mapping>& mappings() const { return mappings_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   ChildProcess child_;
   bool running_ = false;
   std::vector<Mapping> mappings_;
+};
+
+// Holds a running program at the descriptors it has open: its soft limit is lowered from
+// outside, so that it can open no more until Release.
+class DescriptorSqueeze {
+ public:
+  explicit DescriptorSqueeze(pid_t pid);
+  ~DescriptorSqueeze() { Release(); }
+  DescriptorSqueeze(const DescriptorSqueeze&) = delete;
+  DescriptorSqueeze& operator=(const DescriptorSqueeze&) = delete;
+
+  bool squeezed() const { return squeezed_; }
+  void Release();  // the limit it had
+
+ private:
+  pid_t pid_;
+  rlimit saved_{};
+  bool squeezed_ = false;
 };
 
 // A blob as zamu-host --json printed it.

@@ -129,6 +129,41 @@ TEST(TuioSourceState, MoreThan255AliveKeepsTheLowestIds) {
   EXPECT_EQ(frame.size(), 255u);
 }
 
+// A sender that never closes its frames: a profile keeps the latest set of each of its lowest
+// pending ids, up to a bound, until an fseq comes; the sets past it are counted.
+TEST(TuioSourceState, SetsWaitingForAnFseqAreBounded) {
+  const int32_t bound = static_cast<int32_t>(kMaxPendingSets);
+  TuioSourceState state;
+  std::vector<BlobSample> frame;
+  uint64_t dropped = 0;
+  for (int i = 0; i < 100000; ++i) {  // the same cursor over and over: nothing to drop
+    dropped +=
+        state.Apply(Packet(kCur, std::nullopt, {At(1, 0.25f)}, std::nullopt), &frame).droppedSets;
+  }
+  EXPECT_EQ(dropped, 0u);
+  for (int32_t id = 9999; id >= 0; --id) {  // then many cursors, highest first
+    dropped +=
+        state.Apply(Packet(kCur, std::nullopt, {At(id, 0.1f), At(id, 0.2f)}, std::nullopt), &frame)
+            .droppedSets;
+  }
+  TuioFrameResult r = state.Apply(Packet(kCur, {{0, bound - 1, bound, 9999}}, {}, 1), &frame);
+  ASSERT_TRUE(r.due);
+  EXPECT_EQ(Ids(frame), (std::vector<int32_t>{0, bound - 1}));
+  EXPECT_EQ(frame[0].x, 0.2f);  // the latest set of the id
+  EXPECT_EQ(dropped + r.droppedSets, 10000u - kMaxPendingSets);
+
+  // One packet of a frame's worth and more is taken whole.
+  std::vector<int32_t> alive;
+  std::vector<TuioEntity> sets;
+  for (int32_t id = 1; id <= 1500; ++id) {
+    alive.push_back(id);
+    sets.push_back(At(id, 0.5f));
+  }
+  r = state.Apply(Packet(kCur, alive, sets, 2), &frame);
+  EXPECT_EQ(r.droppedSets, 0u);
+  EXPECT_EQ(frame.size(), kMaxFrameSamples);
+}
+
 TEST(TuioSourceState, ResetForgetsEntitiesAndTheSequence) {
   TuioSourceState state;
   std::vector<BlobSample> frame;

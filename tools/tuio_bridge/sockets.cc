@@ -20,10 +20,14 @@ UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, std::s
     return UniqueFd();
   }
   UniqueFd fd(::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) {
+    *error = where + std::strerror(errno);
+    return UniqueFd();
+  }
   int on = 1;
   if (type == SOCK_STREAM) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   socklen_t len = sizeof addr;
-  if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       (type == SOCK_STREAM && ::listen(fd.get(), SOMAXCONN) != 0) ||
       ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     *error = where + std::strerror(errno);

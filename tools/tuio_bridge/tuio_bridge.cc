@@ -39,13 +39,15 @@ struct TuioBridge::Source {
   Clock::time_point lastHeard;
   bool quiet = true;  // nothing since the start or since the last time-out
   bool warnedCap = false;
+  bool warnedPending = false;
 };
 
 struct TuioBridge::Input {
   std::unique_ptr<TuioInput> input;
   std::vector<std::unique_ptr<Source>> sources;
-  uint64_t packets = 0, frames = 0, late = 0;
+  uint64_t packets = 0, frames = 0, late = 0, droppedSets = 0;
   std::array<uint64_t, kBadPacketKinds> bad{};
+  bool warnedNoPort = false;
 };
 
 TuioBridge::TuioBridge(TuioBridgeOptions options, std::ostream& out, std::ostream& log)
@@ -105,10 +107,11 @@ void TuioBridge::Run(int stopFd) {
     ExpireQuietSources();
   }
   loop_.Remove(stopFd);
-  if (options_.verbose) PrintSummary();
+  // A warning tells of the first of its kind only: the totals then tell how many followed.
+  if (options_.verbose || warned_) PrintSummary();
 }
 
-TuioBridge::Source* TuioBridge::SourceFor(Input* input, const std::string& name) {
+TuioBridge::Source* TuioBridge::SourceFor(Input* input, const std::string& name, BadPacket* why) {
   for (auto& source : input->sources) {
     if (source->name && *source->name == name) return source.get();
   }
@@ -121,11 +124,19 @@ TuioBridge::Source* TuioBridge::SourceFor(Input* input, const std::string& name)
     }
     return first;
   }
-  if (input->sources.size() >= kMaxSourcesPerInput) return nullptr;
+  if (input->sources.size() >= kMaxSourcesPerInput) {
+    *why = BadPacket::kTooManySources;
+    return nullptr;
+  }
   std::string error;
   auto source = MakeSource(input->input->Describe() + " source \"" + name + "\"", &error);
   if (source == nullptr) {
-    log_ << "zamu-tracker: " << error << std::endl;
+    // Every packet of the name tries again, so the reason is told once and the rest counted.
+    if (!input->warnedNoPort) {
+      input->warnedNoPort = true;
+      Warn(error + " (packets of new sources without a frame port are counted)");
+    }
+    *why = BadPacket::kNoFramePort;
     return nullptr;
   }
   source->name = name;
@@ -141,18 +152,27 @@ void TuioBridge::OnPacket(Input* input, char* data, size_t size) {
                    [](const TuioProfileUpdate& u) { return u.present; })) {
     return;  // nothing of the profiles served
   }
-  Source* source = SourceFor(input, packet.source.value_or(""));
-  if (source == nullptr) return CountBad(input, BadPacket::kTooManySources);
+  Source* source = SourceFor(input, packet.source.value_or(""), &why);
+  if (source == nullptr) return CountBad(input, why);
   ++input->packets;
   source->lastHeard = Clock::now();
   source->quiet = false;
   TuioFrameResult result = source->state.Apply(packet, &frame_);
   if (result.late) ++input->late;
+  if (result.droppedSets != 0) {
+    input->droppedSets += result.droppedSets;
+    if (!source->warnedPending) {
+      source->warnedPending = true;
+      Warn("TUIO sets without an fseq pile up for " + source->fanout->address() +
+           "; a profile keeps those of its " + std::to_string(kMaxPendingSets) +
+           " lowest ids until the next fseq, and the rest are dropped and counted");
+    }
+  }
   if (!result.due) return;
   if (result.capped && !source->warnedCap) {
     source->warnedCap = true;
-    log_ << "zamu-tracker: warning: more than 255 entities alive on " << source->fanout->address()
-         << "; its frames carry the 255 lowest session ids" << std::endl;
+    Warn("more than 255 entities alive on " + source->fanout->address() +
+         "; its frames carry the 255 lowest session ids");
   }
   ++input->frames;
   source->fanout->Send(EncodeFrame(frame_));
@@ -205,10 +225,18 @@ void TuioBridge::Note(const std::string& text) {
   if (options_.verbose) log_ << "zamu-tracker: " << text << std::endl;
 }
 
+void TuioBridge::Warn(const std::string& text) {
+  log_ << "zamu-tracker: warning: " << text << std::endl;
+  warned_ = true;
+}
+
 void TuioBridge::PrintSummary() {
   for (const auto& input : inputs_) {
     log_ << "zamu-tracker: " << input->input->Describe() << ": " << input->packets << " packets, "
          << input->frames << " frames, " << input->late << " late";
+    if (input->droppedSets != 0) {
+      log_ << ", " << input->droppedSets << " sets dropped waiting for an fseq";
+    }
     for (int i = 0; i < kBadPacketKinds; ++i) {
       if (input->bad[i] != 0) {
         log_ << ", " << input->bad[i] << " bad (" << BadPacketText(static_cast<BadPacket>(i))

@@ -42,7 +42,8 @@ class TuioBridge {
 
   // Opens every listen port and every listen port's first frame server, and prints the mapping.
   bool Start(std::string* error);
-  // Runs until stopFd turns readable. With verbose on, prints what each port took in.
+  // Runs until stopFd turns readable. With verbose on, or after a warning, prints what each
+  // port took in.
   void Run(int stopFd);
 
  private:
@@ -52,11 +53,13 @@ class TuioBridge {
 
   void OnPacket(Input* input, char* data, size_t size);
   void CountBad(Input* input, BadPacket why);
-  Source* SourceFor(Input* input, const std::string& name);
+  // The source of that name, made on its first packet; null, with *why, when it cannot be.
+  Source* SourceFor(Input* input, const std::string& name, BadPacket* why);
   std::unique_ptr<Source> MakeSource(const std::string& what, std::string* error);
   void ExpireQuietSources();
   int MillisecondsToNextExpiry() const;
-  void Note(const std::string& text);
+  void Note(const std::string& text);  // for -v
+  void Warn(const std::string& text);  // always; the totals are then printed at the end
   void PrintSummary();
 
   const TuioBridgeOptions options_;
@@ -67,6 +70,7 @@ class TuioBridge {
   std::vector<std::unique_ptr<Input>> inputs_;
   uint32_t nextPort_ = 0;          // for sources found later; 0 with --port 0
   std::vector<BlobSample> frame_;  // scratch, kept for its capacity
+  bool warned_ = false;
 };
 
 // The subcommand: a bridge until the stop descriptor turns readable. The exit status.

@@ -59,6 +59,8 @@ const char* BadPacketText(BadPacket kind) {
       return "set with too few arguments";
     case BadPacket::kTooManySources:
       return "too many sources on one port";
+    case BadPacket::kNoFramePort:
+      return "no frame port for a new source";
   }
   return "?";
 }

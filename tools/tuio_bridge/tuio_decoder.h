@@ -20,8 +20,9 @@ enum class BadPacket {
   kWrongTypes,      // a TUIO message whose arguments have the wrong type tags
   kShortSet,        // a `set` message with too few arguments
   kTooManySources,  // a further source name on a listen port that has as many as it may
+  kNoFramePort,     // a further source name whose frame port could not be opened
 };
-inline constexpr int kBadPacketKinds = 5;
+inline constexpr int kBadPacketKinds = 6;
 const char* BadPacketText(BadPacket kind);
 
 class TuioDecoder {

@@ -17,6 +17,26 @@ bool TuioSourceState::IsLate(int32_t fseq) const {
   return back > 0 && back <= kMaxLateStep;
 }
 
+uint64_t TuioSourceState::TrimPendingSets(Profile* profile) {
+  // The latest set of each id, latest first; their order no longer matters once ids are unique.
+  std::vector<TuioEntity>& sets = profile->pendingSets;
+  std::unordered_set<int32_t> seen;
+  std::vector<TuioEntity> latest;
+  for (auto it = sets.rbegin(); it != sets.rend(); ++it) {
+    if (seen.insert(it->session).second) latest.push_back(*it);
+  }
+  uint64_t dropped = 0;
+  if (latest.size() > kMaxPendingSets) {
+    std::nth_element(
+        latest.begin(), latest.begin() + kMaxPendingSets, latest.end(),
+        [](const TuioEntity& a, const TuioEntity& b) { return a.session < b.session; });
+    dropped = latest.size() - kMaxPendingSets;
+    latest.resize(kMaxPendingSets);
+  }
+  sets = std::move(latest);
+  return dropped;
+}
+
 void TuioSourceState::Commit(Profile* profile) {
   if (profile->pendingAlive) {
     profile->alive = std::move(*profile->pendingAlive);
@@ -60,6 +80,12 @@ TuioFrameResult TuioSourceState::Apply(const TuioPacket& packet, std::vector<Blo
     }
     if (update.alive) profile.pendingAlive = update.alive;
     profile.pendingSets.insert(profile.pendingSets.end(), update.sets.begin(), update.sets.end());
+    // Trimmed when twice the bound, so that the work is spread over the sets; and before a
+    // commit, so that what a frame holds does not depend on when the last trim came.
+    if (profile.pendingSets.size() >= 2 * kMaxPendingSets ||
+        (update.fseq && profile.pendingSets.size() > kMaxPendingSets)) {
+      result.droppedSets += TrimPendingSets(&profile);
+    }
     if (!update.fseq) continue;
     if (*update.fseq > 0) lastFseq_ = *update.fseq;
     Commit(&profile);

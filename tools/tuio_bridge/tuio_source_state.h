@@ -16,11 +16,16 @@ namespace zamu {
 
 // A frame carries at most this many samples.
 inline constexpr size_t kMaxFrameSamples = 255;
+// Sets of distinct ids a profile holds while it waits for an fseq: more than one packet can
+// carry, so only a sender that does not close its frames loses any. The highest ids go first,
+// as a frame keeps the lowest.
+inline constexpr size_t kMaxPendingSets = 2048;
 
 struct TuioFrameResult {
-  bool due = false;     // an fseq closed a frame: send *frame
-  bool late = false;    // an fseq came late and its profile's messages were dropped
-  bool capped = false;  // more entities were alive than a frame carries
+  bool due = false;          // an fseq closed a frame: send *frame
+  bool late = false;         // an fseq came late and its profile's messages were dropped
+  bool capped = false;       // more entities were alive than a frame carries
+  uint64_t droppedSets = 0;  // sets past kMaxPendingSets, dropped while waiting for an fseq
 };
 
 class TuioSourceState {
@@ -42,6 +47,7 @@ class TuioSourceState {
   };
 
   bool IsLate(int32_t fseq) const;
+  static uint64_t TrimPendingSets(Profile* profile);
   static void Commit(Profile* profile);
   bool BuildFrame(std::vector<BlobSample>* frame) const;
 
