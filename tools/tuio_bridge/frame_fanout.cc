@@ -5,8 +5,10 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cerrno>
+#include <deque>
 #include <vector>
 
 #include "tools/tuio_bridge/sockets.h"
@@ -14,9 +16,13 @@
 namespace zamu {
 namespace {
 
-// A client with this much unsent gets no further frames until it catches up: whole frames are
-// skipped, so its stream stays cut at frame boundaries.
-constexpr size_t kMaxUnsent = 1 << 20;
+using SharedFrame = std::shared_ptr<const std::string>;
+
+// What a queued frame costs beyond its bytes (its place in the queue, its shared count), so
+// that many small frames are held to the bound as well.
+constexpr size_t kQueuedFrameCost = 64;
+// Frames handed to the kernel in one call.
+constexpr int kFramesPerSend = 16;
 
 std::string PeerOf(int fd) {
   sockaddr_in addr{};
@@ -28,6 +34,8 @@ std::string PeerOf(int fd) {
   return std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
 }
 
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
 }  // namespace
 
 class FrameFanout::Client : public ReadyHandler {
@@ -37,25 +45,27 @@ class FrameFanout::Client : public ReadyHandler {
 
   int fd() const { return fd_.get(); }
   const std::string& peer() const { return peer_; }
+  size_t held() const { return held_; }
 
+  // Sends the frame, or queues what the socket did not take. `shared` is made from the frame
+  // the first time a client needs a copy, and then shared by every client that queues it.
   // False when the client has gone.
-  bool Queue(const std::string& frame) {
-    if (unsent_.size() - sent_ > kMaxUnsent) {
-      ++owner_->skipped_;
-      return true;
-    }
-    if (sent_ == unsent_.size()) {
-      unsent_.clear();
-      sent_ = 0;
+  bool Queue(const std::string& frame, SharedFrame* shared) {
+    if (queue_.empty()) {
       ssize_t n = ::send(fd_.get(), frame.data(), frame.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (n < 0 && !WouldBlock() && errno != EINTR) return false;
       size_t done = n < 0 ? 0 : static_cast<size_t>(n);
       if (done == frame.size()) return true;
-      unsent_.assign(frame, done, std::string::npos);
+      Push(frame, shared);
+      frontSent_ = done;
       owner_->loop_->Modify(fd_.get(), EPOLLIN | EPOLLOUT);
       return true;
     }
-    unsent_ += frame;
+    if (held_ + frame.size() + kQueuedFrameCost > owner_->limits_.maxUnsentPerClient) {
+      ++owner_->skipped_;
+      return true;
+    }
+    Push(frame, shared);
     return true;
   }
 
@@ -67,6 +77,12 @@ class FrameFanout::Client : public ReadyHandler {
   }
 
  private:
+  void Push(const std::string& frame, SharedFrame* shared) {
+    if (*shared == nullptr) *shared = std::make_shared<const std::string>(frame);
+    queue_.push_back(*shared);
+    held_ += frame.size() + kQueuedFrameCost;
+  }
+
   // Whatever a client sends is read and dropped, so that its end of stream is noticed.
   bool Drain() {
     char scratch[512];
@@ -74,35 +90,61 @@ class FrameFanout::Client : public ReadyHandler {
       ssize_t n = ::recv(fd_.get(), scratch, sizeof scratch, 0);
       if (n > 0) continue;
       if (n < 0 && errno == EINTR) continue;
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      return n < 0 && WouldBlock();
     }
   }
 
+  // Hands the kernel what it takes of the queue; a frame goes from the queue (and from memory,
+  // once no client holds it) as soon as its last byte is sent.
   bool Flush() {
-    while (sent_ < unsent_.size()) {
-      ssize_t n = ::send(fd_.get(), unsent_.data() + sent_, unsent_.size() - sent_, MSG_NOSIGNAL);
-      if (n > 0) {
-        sent_ += static_cast<size_t>(n);
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return true;
-      } else if (n < 0 && errno != EINTR) {
-        return false;
+    while (!queue_.empty()) {
+      iovec parts[kFramesPerSend];
+      int count = 0;
+      size_t offered = 0;
+      for (auto it = queue_.begin(); it != queue_.end() && count < kFramesPerSend; ++it) {
+        const size_t skip = count == 0 ? frontSent_ : 0;
+        parts[count].iov_base = const_cast<char*>((*it)->data()) + skip;
+        parts[count].iov_len = (*it)->size() - skip;
+        offered += parts[count].iov_len;
+        ++count;
       }
+      msghdr message{};
+      message.msg_iov = parts;
+      message.msg_iovlen = static_cast<size_t>(count);
+      ssize_t n = ::sendmsg(fd_.get(), &message, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return WouldBlock();
+      Advance(static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < offered) return true;  // the socket is full
     }
-    unsent_.clear();
-    sent_ = 0;
     owner_->loop_->Modify(fd_.get(), EPOLLIN);
     return true;
+  }
+
+  void Advance(size_t sent) {
+    while (sent > 0) {
+      const size_t left = queue_.front()->size() - frontSent_;
+      if (sent < left) {
+        frontSent_ += sent;
+        return;
+      }
+      sent -= left;
+      held_ -= queue_.front()->size() + kQueuedFrameCost;
+      queue_.pop_front();
+      frontSent_ = 0;
+    }
   }
 
   FrameFanout* const owner_;
   UniqueFd fd_;
   const std::string peer_;
-  std::string unsent_;
-  size_t sent_ = 0;
+  std::deque<SharedFrame> queue_;  // frames not yet sent whole
+  size_t frontSent_ = 0;           // bytes of the first one already sent
+  size_t held_ = 0;                // what the queue costs: its frames' bytes and kQueuedFrameCost
 };
 
-FrameFanout::FrameFanout(EventLoop* loop, ClientNote note) : loop_(loop), note_(std::move(note)) {}
+FrameFanout::FrameFanout(EventLoop* loop, ClientNote note, FanoutLimits limits)
+    : loop_(loop), note_(std::move(note)), limits_(limits) {}
 
 FrameFanout::~FrameFanout() {
   for (auto& client : clients_) loop_->Remove(client->fd());
@@ -123,6 +165,10 @@ void FrameFanout::OnReady(uint32_t) {
     if (!fd.valid()) return;  // EAGAIN, or a connection that went before it was taken
     int on = 1;
     ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (limits_.clientSendBuffer > 0) {
+      ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &limits_.clientSendBuffer,
+                   sizeof limits_.clientSendBuffer);
+    }
     auto client = std::make_unique<Client>(this, std::move(fd));
     if (!loop_->Add(client->fd(), EPOLLIN, client.get())) continue;
     note_("client " + client->peer() + " connected to " + address());
@@ -130,10 +176,17 @@ void FrameFanout::OnReady(uint32_t) {
   }
 }
 
+size_t FrameFanout::heldBytes() const {
+  size_t held = 0;
+  for (const auto& client : clients_) held += client->held();
+  return held;
+}
+
 void FrameFanout::Send(const std::string& frame) {
   std::vector<Client*> gone;
+  SharedFrame shared;
   for (auto& client : clients_) {
-    if (!client->Queue(frame)) gone.push_back(client.get());
+    if (!client->Queue(frame, &shared)) gone.push_back(client.get());
   }
   for (Client* client : gone) Drop(client, "left");
 }

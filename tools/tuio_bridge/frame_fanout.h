@@ -14,12 +14,22 @@
 
 namespace zamu {
 
+// What a fanout may hold for its clients.
+struct FanoutLimits {
+  // A client with this much unsent gets no further frames until it catches up: whole frames
+  // are skipped, so its stream stays cut at frame boundaries.
+  size_t maxUnsentPerClient = 1 << 20;
+  // The kernel's send buffer of each client (0: the system's own, which grows to megabytes).
+  // Frames wait in the fanout instead, where they are bounded and skipped whole.
+  int clientSendBuffer = 256 << 10;
+};
+
 class FrameFanout : public ReadyHandler {
  public:
   // Told of every client that comes or goes, with its peer's address.
   using ClientNote = std::function<void(const std::string& what)>;
 
-  FrameFanout(EventLoop* loop, ClientNote note);
+  FrameFanout(EventLoop* loop, ClientNote note, FanoutLimits limits = {});
   ~FrameFanout() override;
 
   bool Listen(const std::string& address, uint16_t port, std::string* error);
@@ -28,6 +38,8 @@ class FrameFanout : public ReadyHandler {
   size_t clients() const { return clients_.size(); }
   // Frames not queued for a client that had too much unsent already.
   uint64_t skippedFrames() const { return skipped_; }
+  // What the clients' unsent frames cost, in bytes.
+  size_t heldBytes() const;
 
   void Send(const std::string& frame);
 
@@ -39,6 +51,7 @@ class FrameFanout : public ReadyHandler {
 
   EventLoop* const loop_;
   const ClientNote note_;
+  const FanoutLimits limits_;
   UniqueFd listener_;
   std::string address_;
   uint16_t port_ = 0;

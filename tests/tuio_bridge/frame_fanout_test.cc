@@ -1,0 +1,94 @@
+// A source's frame server in the test's own thread, with clients on loopback that read as
+// slowly as the test wants: what it holds for them, and that each gets whole frames.
+#include "tools/tuio_bridge/frame_fanout.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/zamu-tracker/unique_fd.h"
+
+namespace zamu {
+namespace {
+
+constexpr size_t kFrameBytes = 8192;
+
+// Frame k is kFrameBytes bytes of one value, so that a stream shows where frames were cut.
+std::string FrameNumber(int k) { return std::string(kFrameBytes, static_cast<char>(1 + k % 250)); }
+
+class FrameFanoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(loop_.Init(&error)) << error;
+    ASSERT_TRUE(fanout_.Listen("127.0.0.1", 0, &error)) << error;
+  }
+
+  // A connected client, once the fanout has taken it.
+  UniqueFd Connect(int receiveBuffer = 0) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (receiveBuffer > 0) {
+      ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(fanout_.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const size_t before = fanout_.clients();
+    for (int i = 0; i < 1000 && fanout_.clients() == before; ++i) loop_.RunOnce(100);
+    EXPECT_EQ(fanout_.clients(), before + 1);
+    return fd;
+  }
+
+  // Little room in the kernel, as on a slow link: what waits, waits in the fanout.
+  static FanoutLimits Limits() {
+    FanoutLimits limits;
+    limits.clientSendBuffer = 32768;
+    return limits;
+  }
+
+  EventLoop loop_;
+  std::vector<std::string> notes_;
+  FrameFanout fanout_{&loop_, [this](const std::string& text) { notes_.push_back(text); },
+                      Limits()};
+};
+
+// Whole frames: runs of kFrameBytes equal bytes.
+void ExpectWholeFrames(const std::string& stream) {
+  ASSERT_EQ(stream.size() % kFrameBytes, 0u);
+  for (size_t at = 0; at < stream.size(); at += kFrameBytes) {
+    const std::string frame = stream.substr(at, kFrameBytes);
+    ASSERT_EQ(frame, std::string(kFrameBytes, frame[0])) << "a frame cut at byte " << at;
+  }
+}
+
+// A client that reads, but slower than frames come: what the fanout holds for it stays within
+// its bound (it grew at the client's read rate while the client never caught up), and the
+// client gets whole frames.
+TEST_F(FrameFanoutTest, ASlowReaderIsHeldToItsBound) {
+  UniqueFd slow = Connect(16384);
+  std::string got;
+  char chunk[4096];
+  size_t mostHeld = 0;
+  for (int k = 0; k < 8000; ++k) {
+    fanout_.Send(FrameNumber(k));
+    loop_.RunOnce(0);
+    ssize_t n = ::recv(slow.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) got.append(chunk, static_cast<size_t>(n));
+    mostHeld = std::max(mostHeld, fanout_.heldBytes());
+  }
+  EXPECT_GT(got.size(), size_t{16} << 20);  // it did read most of the time
+  EXPECT_LE(mostHeld, FanoutLimits().maxUnsentPerClient + 2 * kFrameBytes);
+  EXPECT_GT(fanout_.skippedFrames(), 0u);
+  got.resize(got.size() - got.size() % kFrameBytes);  // the last frame may be under way
+  ExpectWholeFrames(got);
+}
+
+}  // namespace
+}  // namespace zamu
