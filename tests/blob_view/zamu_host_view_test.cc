@@ -70,7 +70,7 @@ TEST(ZamuHostView, ShowsWhatWasDeliveredAndStaysUpAfterTheLastClose) {
   ASSERT_TRUE(host.Signal(SIGINT));
   int status = 0;
   ASSERT_TRUE(host.WaitExit(kPatience, &status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << host.err();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << host.err();
   EXPECT_NE(host.err().find("zamu-host: events: 1 opened, 1 failed, 1 closed, 3 frames"),
             std::string::npos)
       << host.err();

@@ -115,7 +115,8 @@ async function startTracker(args) {
 
 async function stopCleanly(proc, name) {
   const exit = await proc.stop();
-  check(exit.code === 0, `${name} ended cleanly on Ctrl-C (${JSON.stringify(exit)})`);
+  // 130 = 128 + SIGINT: what shells expect of a program that Ctrl-C ended.
+  check(exit.code === 130, `${name} ended cleanly on Ctrl-C (${JSON.stringify(exit)})`);
 }
 
 // Inside the page: the blobs of the latest drawing, and how many of them the canvas shows in

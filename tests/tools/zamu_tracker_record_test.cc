@@ -15,6 +15,7 @@
 #include "tests/tools/stream_cutter.h"
 #include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
+#include "tests/zamu_host/terminal_process.h"
 
 namespace zamu {
 namespace {
@@ -55,6 +56,24 @@ std::vector<std::string> BytesOf(const std::vector<RecordEntry>& records) {
   std::vector<std::string> bytes;
   for (const RecordEntry& r : records) bytes.push_back(r.bytes);
   return bytes;
+}
+
+TEST(ZamuTrackerRecord, OnATerminalALineASecondSaysHowItGoes) {
+  ZamuTrackerProcess tracker;
+  ASSERT_TRUE(tracker.Start({"serve", "--fps", "100"}));
+  TempFile file("progress.ztr");
+  TerminalProcess record;
+  ASSERT_TRUE(record.Start(kZamuTracker, {"record", tracker.address(), file.path()}));
+  const std::string line = "\rzamu-tracker: recording " + file.path() + ": ";
+  // One line at once, then a new one each second, each in the place of the one before.
+  ASSERT_TRUE(record.WaitFor(line, kPatience)) << record.screen();
+  ASSERT_TRUE(record.WaitFor(" frames/s\x1b[K", kPatience)) << record.screen();
+  ASSERT_TRUE(record.WaitFor(line, kPatience)) << record.screen();
+  ASSERT_TRUE(record.WaitFor(" frames, ", kPatience)) << record.screen();
+  // Ctrl-C ends it with the summary in the progress line's place, and status 130.
+  ASSERT_TRUE(record.Type("\x03"));
+  ASSERT_TRUE(record.WaitFor("\r\x1b[Kzamu-tracker: recorded ", kPatience)) << record.screen();
+  EXPECT_EQ(record.WaitExit(kPatience), 130) << record.screen();
 }
 
 TEST(ZamuTrackerRecord, ReplayServesTheRecordedFrames) {

@@ -158,6 +158,7 @@ TEST(ZamuTrackerServe, StopsByItselfAfterSeconds) {
 
 class StopSignalTest : public ::testing::TestWithParam<int> {};
 
+// Ctrl-C ends with 130 (128 + SIGINT) as shells expect; SIGTERM, a stop asked for, with 0.
 TEST_P(StopSignalTest, EndsEveryConnectionAndExitsCleanly) {
   ZamuTrackerProcess tracker;
   ASSERT_TRUE(tracker.Start({"serve", "--fps", "100"}));
@@ -172,7 +173,8 @@ TEST_P(StopSignalTest, EndsEveryConnectionAndExitsCleanly) {
   EXPECT_EQ(b.ReadFrames(&cutB, SIZE_MAX, kPatience), Read::kEnd);
   int status = 0;
   ASSERT_TRUE(tracker.WaitExit(&status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tracker.err();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (GetParam() == SIGINT ? 130 : 0))
+      << status << tracker.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),

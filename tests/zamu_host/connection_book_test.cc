@@ -105,19 +105,41 @@ TEST(ConnectionBook, DueAddressesComeOutOldestFirst) {
 
 TEST(EventTally, SummaryCountsKindsAndFramesAndBlobsPerConnection) {
   EventTally tally;
-  tally.Count(kCmdOpened, 1, 0);
-  tally.Count(kCmdConnectFailed, 0, 0);
-  tally.Count(kCmdOpened, 2, 0);
-  tally.Count(kCmdFrame, 1, 5);
-  tally.Count(kCmdFrame, 1, 4);
-  tally.Count(kCmdFrame, 2, 0);
-  tally.Count(kCmdClosed, 1, 0);
-  EXPECT_EQ(tally.events(), 7u);
-  EXPECT_EQ(tally.Summary([](int32_t cid) { return cid == 1 ? "a:1" : ""; }, 1234),
-            "events: 2 opened, 1 failed, 1 closed, 3 frames\n"
-            "connection 1 (a:1): 2 frames, 9 blobs\n"
-            "connection 2: 1 frames, 0 blobs\n"
+  const EventTally::TimePoint t0;
+  tally.Count(kCmdOpened, 1, 0, t0);
+  tally.Count(kCmdConnectFailed, 0, 0, t0);
+  tally.Count(kCmdOpened, 2, 0, t0 + milliseconds(1));
+  tally.Count(kCmdFrame, 1, 5, t0 + milliseconds(100));
+  tally.Count(kCmdFrame, 1, 4, t0 + milliseconds(200));
+  tally.Count(kCmdFrame, 2, 0, t0 + milliseconds(300));
+  tally.Count(kCmdClosed, 1, 0, t0 + milliseconds(250));
+  tally.Count(kCmdOpened, 3, 0, t0 + milliseconds(400));
+  tally.Count(kCmdClosed, 3, 0, t0 + milliseconds(410));
+  tally.Count(kCmdOpened, 4, 0, t0 + milliseconds(500));
+  EXPECT_EQ(tally.events(), 10u);
+  std::vector<std::string> asked;
+  auto addressOf = [](int32_t cid) { return cid == 2 ? "" : cid == 4 ? "b:2" : "a:1"; };
+  auto accepts = [&](const std::string& address) {
+    asked.push_back(address);
+    return true;
+  };
+  EXPECT_EQ(tally.Summary(addressOf, 1234, t0 + milliseconds(1500), accepts),
+            "events: 4 opened, 1 failed, 2 closed, 3 frames\n"
+            "connection 1 (a:1): 2 frames, 9 blobs; closed 0.250 s after it opened, 0.050 s after "
+            "its last frame\n"
+            "connection 2: 1 frames, 0 blobs; open when the run stopped, its last frame 1.200 s "
+            "before\n"
+            "connection 3 (a:1): 0 frames, 0 blobs; closed 0.010 s after it opened, before any "
+            "frame\n"
+            "connection 4 (b:2): 0 frames, 0 blobs; open when the run stopped, no frame yet\n"
+            "connections 1, 3 ended while a:1 still accepts connections: the tracker closed them, "
+            "or sent what the module refuses (a CMD 2 says no more); zamu-tracker check a:1 shows "
+            "which\n"
             "idle notifications sent: 1234\n");
+  EXPECT_EQ(asked, std::vector<std::string>{"a:1"}) << "once per address that ended";
+  // A tracker that has gone away gets no such line.
+  std::string gone = tally.Summary(addressOf, 1, t0, [](const std::string&) { return false; });
+  EXPECT_EQ(gone.find("still accepts"), std::string::npos) << gone;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // connections.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -104,6 +107,46 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "-- error: 0x800407D5 NoSuchProperty (ConnectionList is read-only: a script "
                     "reads it but cannot set it)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C (SIGINT) ends a run or a script with 130 (128 + SIGINT) as shells expect, after the
+// summary and with the object disposed; SIGTERM, a stop asked for, with the status it had.
+struct StopCase {
+  const char* name;
+  std::vector<std::string> args;
+  int signal;
+  int exitCode;
+  const char* said;  // a part of stderr after the stop
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class ZamuHostStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(ZamuHostStops, WithTheStatusShellsExpect) {
+  const StopCase& c = GetParam();
+  std::vector<std::string> args = {"--xtra", kXtra};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  ChildProcess host;
+  ASSERT_TRUE(host.Start(kZamuHost, args));
+  std::string line;
+  ASSERT_TRUE(host.ReadLine(&line, kPatience)) << host.err();  // under way
+  ASSERT_TRUE(host.Signal(c.signal));
+  int status = 0;
+  ASSERT_TRUE(host.WaitExit(kPatience, &status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << host.err();
+  EXPECT_TRUE(Contains(host.err(), c.said)) << host.err();
+  EXPECT_FALSE(Contains(host.err(), "host fault")) << host.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZamuHostStops,
+    ::testing::Values(
+        StopCase{"RunCtrlC", {"--json"}, SIGINT, 130, "zamu-host: idle notifications sent: "},
+        StopCase{"RunTerm", {"--json"}, SIGTERM, 0, "zamu-host: idle notifications sent: "},
+        StopCase{"ScriptCtrlC", {"-e", "put 1", "-e", "run 600"}, SIGINT, 130, ""},
+        StopCase{"ScriptTerm", {"-e", "put 1", "-e", "run 600"}, SIGTERM, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

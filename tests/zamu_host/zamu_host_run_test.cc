@@ -213,7 +213,7 @@ TEST(ZamuHostRun, CtrlCDisposesTheObjectAndPrintsTheSummary) {
   int status = 0;
   ASSERT_TRUE(host.WaitExit(kPatience, &status));
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << host.err();
+  EXPECT_EQ(WEXITSTATUS(status), 130) << host.err();  // 128 + SIGINT, after the summary
   EXPECT_TRUE(Contains(host.err(), "events: 1 opened, 0 failed, 0 closed")) << host.err();
   EXPECT_FALSE(Contains(host.err(), "host fault")) << host.err();
 }

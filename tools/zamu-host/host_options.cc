@@ -268,9 +268,13 @@ Options for both modes
   --help, --version     this text; the version and the commit it was built from
   --                    ends the options: every argument after it is an address
 
+The summary says per connection how it ended: closed (CMD 2) so long after it opened and
+after its last frame, or open when the run stopped. A connection that closed while its tracker
+still accepts connections gets a line that points to zamu-tracker check ADDR, which says why.
+
 Exit status: 0 success; 1 a failure (the xtra could not be loaded, no connection was ever
 opened, a statement failed (but for those typed at a terminal), the host stand-in saw a
-fault); 2 bad usage.
+fault); 2 bad usage; 130 Ctrl-C (SIGINT) ended it, after the summary.
 )";
 }
 

@@ -7,9 +7,12 @@ namespace console {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<int> interruptedBy{0};  // the signal that set the flag
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 void OnInterrupt(int signal) {
+  interruptedBy.store(signal);
   interrupted.store(true);
 #if defined(_WIN32)
   std::signal(signal, OnInterrupt);  // Windows puts the default back before calling a handler
@@ -23,7 +26,7 @@ void OnInterrupt(int signal) {
 #if defined(_WIN32)
 // Windows has only the plain signal call; Ctrl-C arrives there as SIGINT.
 ScopedInterruptCatcher::ScopedInterruptCatcher() {
-  interrupted.store(false);
+  ClearInterrupt();
   oldInt_ = std::signal(SIGINT, OnInterrupt);
   oldTerm_ = std::signal(SIGTERM, OnInterrupt);
 }
@@ -34,7 +37,7 @@ ScopedInterruptCatcher::~ScopedInterruptCatcher() {
 }
 #else
 ScopedInterruptCatcher::ScopedInterruptCatcher() {
-  interrupted.store(false);
+  ClearInterrupt();
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -50,7 +53,14 @@ ScopedInterruptCatcher::~ScopedInterruptCatcher() {
 
 bool InterruptRequested() { return interrupted.load(); }
 
-void ClearInterrupt() { interrupted.store(false); }
+int ExitStatusAfterInterrupt(int status) {
+  return interrupted.load() && interruptedBy.load() == SIGINT ? 128 + SIGINT : status;
+}
+
+void ClearInterrupt() {
+  interrupted.store(false);
+  interruptedBy.store(0);
+}
 
 }  // namespace console
 }  // namespace zamu

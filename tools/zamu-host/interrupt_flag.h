@@ -28,6 +28,9 @@ class ScopedInterruptCatcher {
 };
 
 bool InterruptRequested();
+// The exit status for a run that ended with the flag set: 130 (128 + SIGINT, as shells expect)
+// after Ctrl-C; otherwise (no interrupt, or SIGTERM, a stop asked for) `status`.
+int ExitStatusAfterInterrupt(int status);
 // Clears the flag, so that a console goes on after Ctrl-C stopped one statement.
 void ClearInterrupt();
 

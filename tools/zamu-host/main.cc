@@ -191,7 +191,7 @@ int Main(int argc, char** argv) {
                  : RunConsoleMode(host, *module, options, tracker, &faultsReported);
   }
   module.reset();
-  return CheckHost(host, faultsReported, status);
+  return console::ExitStatusAfterInterrupt(CheckHost(host, faultsReported, status));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "tools/zamu-host/address_probe.h"
 #include "tools/zamu-host/change_view.h"
 #include "tools/zamu-host/connection_book.h"
 #include "tools/zamu-host/event_tally.h"
@@ -47,8 +48,13 @@ class EventRun {
     int status = StartNetworkThread(object.get()) ? Pump(object.get()) : 1;
     object.Reset();  // disposes the object: its connections close, its thread ends
     script.Reset();
-    errors_ << Prefixed(
-        tally_.Summary([this](int32_t cid) { return book_.AddressOf(cid); }, pacer_.sent()));
+    // A connection that ended while its tracker still accepts was ended by what the tracker
+    // sent, or by the tracker itself: the summary points to zamu-tracker check for it.
+    errors_ << Prefixed(tally_.Summary(
+        [this](int32_t cid) { return book_.AddressOf(cid); }, pacer_.sent(), clock_.Now(),
+        [](const std::string& address) {
+          return AcceptsConnections(address, std::chrono::milliseconds(500));
+        }));
     errors_.flush();
     return status;
   }
@@ -130,7 +136,7 @@ class EventRun {
     out_.flush();
     uint64_t blobs = 0;
     if (auto samples = host_.Property(event, "VEV")) blobs = host_.Elements(*samples).size();
-    tally_.Count(cmd, cid, blobs);
+    tally_.Count(cmd, cid, blobs, clock_.Now());
     if (settings_.observer) {
       settings_.observer->Delivered(host_, event, cmd, cid, blobs, book_.AddressFor(cmd, cid));
     }

@@ -59,7 +59,8 @@ after 1 to 4 seconds and is replaced by a new blob with a new id a moment later.
 )",
      R"(record: connects to HOST:PORT and saves the stream to FILE, each frame with its arrival time,
 until the tracker closes, S seconds or N frames have passed, or Ctrl-C. Bytes that a close cuts
-off are saved too, so that a replay sends exactly what came.
+off are saved too, so that a replay sends exactly what came. On a terminal a line, new every
+second, says how it goes (frames, bytes, frames per second).
 )"},
     {"replay",
      R"(  zamu-tracker replay FILE [--port P] [--bind ADDR] [--speed X] [--loop] [--seconds S] [-v]
@@ -118,8 +119,9 @@ on Ctrl-C (SIGINT) or SIGTERM.
 
 const char kExitStatus[] =
     R"(Exit status: 0 success, 1 failure (a port in use, an unreadable file, a tracker that could not
-be reached), 2 bad usage (with a message on stderr). check and dump: 0 when no fault closed the
-stream, 1 when one did.
+be reached), 2 bad usage (with a message on stderr), 130 Ctrl-C (SIGINT) ended it, after its
+summary; SIGTERM stops with the status the command had. check and dump: 0 when no fault closed
+the stream, 1 when one did.
 )";
 
 // One command's options: each takes a value ("--name V" or "--name=V") or is a flag.

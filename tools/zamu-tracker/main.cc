@@ -67,24 +67,7 @@ int RunReplay(const ReplayArgs& args) {
   return 0;
 }
 
-int Run(int argc, char** argv) {
-  CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error)) {
-    std::string help = line.helpFor.empty() ? "--help" : line.helpFor + " --help";
-    std::fprintf(stderr, "zamu-tracker: %s\nRun 'zamu-tracker %s' for usage.\n", error.c_str(),
-                 help.c_str());
-    return kBadArguments;
-  }
-  if (line.command == Command::kHelp) {
-    std::fputs(HelpText(line.helpFor).c_str(), stdout);
-    return 0;
-  }
-  if (line.command == Command::kVersion) {
-    std::fputs(VersionLine("zamu-tracker").c_str(), stdout);
-    return 0;
-  }
-  if (!InstallStopSignals(&error)) return Fail(error);
+int RunCommand(const CommandLine& line) {
   switch (line.command) {
     case Command::kServe:
       return RunServe(line.serve);
@@ -103,6 +86,27 @@ int Run(int argc, char** argv) {
       break;
   }
   return 0;
+}
+
+int Run(int argc, char** argv) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error)) {
+    std::string help = line.helpFor.empty() ? "--help" : line.helpFor + " --help";
+    std::fprintf(stderr, "zamu-tracker: %s\nRun 'zamu-tracker %s' for usage.\n", error.c_str(),
+                 help.c_str());
+    return kBadArguments;
+  }
+  if (line.command == Command::kHelp) {
+    std::fputs(HelpText(line.helpFor).c_str(), stdout);
+    return 0;
+  }
+  if (line.command == Command::kVersion) {
+    std::fputs(VersionLine("zamu-tracker").c_str(), stdout);
+    return 0;
+  }
+  if (!InstallStopSignals(&error)) return Fail(error);
+  return ExitStatusAfterStop(RunCommand(line));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -61,11 +63,36 @@ int RunRecord(const RecordOptions& options, int stopFd) {
     return ok;
   };
 
+  // On a terminal, one line that says how the recording goes, new every second.
+  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  auto nextProgress = connected;
+  auto showProgress = [&](Clock::time_point now) {
+    double seconds = std::chrono::duration<double>(now - connected).count();
+    std::fprintf(stderr,
+                 "\rzamu-tracker: recording %s: %llu frames, %llu bytes, %.1f frames/s\033[K",
+                 options.file.c_str(), static_cast<unsigned long long>(records),
+                 static_cast<unsigned long long>(bytes), seconds > 0 ? records / seconds : 0.0);
+    std::fflush(stderr);
+    nextProgress = now + std::chrono::seconds(1);
+  };
+
+  auto failed = [&]() {
+    if (progress) std::fputs("\r\033[K", stderr);
+    return Fail(error);
+  };
+
   bool more = true;
   while (more && (options.frames == 0 || records < options.frames)) {
+    if (progress && Clock::now() >= nextProgress) showProgress(Clock::now());
+    int timeout = PollTimeout(timed, deadline);
+    if (progress) {
+      int untilProgress = MillisecondsUntil(nextProgress);
+      timeout = timeout < 0 ? untilProgress : std::min(timeout, untilProgress);
+    }
     pollfd fds[2] = {{stopFd, POLLIN, 0}, {socket.get(), POLLIN, 0}};
-    int n = ::poll(fds, 2, PollTimeout(timed, deadline));
+    int n = ::poll(fds, 2, timeout);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && progress && !(timed && Clock::now() >= deadline)) continue;  // a new line due
     if (n <= 0 || fds[0].revents != 0) break;  // time is up, or Ctrl-C
     char chunk[16384];
     ssize_t got = ::recv(socket.get(), chunk, sizeof chunk, 0);
@@ -75,15 +102,16 @@ int RunRecord(const RecordOptions& options, int stopFd) {
     for (ssize_t i = 0; i < got && (options.frames == 0 || records < options.frames); ++i) {
       pending.bytes.push_back(chunk[i]);
       if ((EndsWithMarker(pending.bytes) || pending.bytes.size() == kMaxPiece) && !save()) {
-        return Fail(error);
+        return failed();
       }
     }
   }
   // Bytes cut off by the tracker's close are part of what it sent; those of a frame still
   // arriving when recording stops are not.
   if (!more && !pending.bytes.empty() && !save()) {
-    return Fail(error);
+    return failed();
   }
+  if (progress) std::fputs("\r\033[K", stderr);  // the summary takes the progress line's place
   if (!writer.Close(&error)) return Fail(error);
   std::fprintf(stderr, "zamu-tracker: recorded %llu frames (%llu bytes) to %s\n",
                static_cast<unsigned long long>(records), static_cast<unsigned long long>(bytes),

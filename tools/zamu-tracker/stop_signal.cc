@@ -14,9 +14,11 @@ namespace zamu {
 namespace {
 
 int stopPipe[2] = {-1, -1};
+volatile sig_atomic_t firstStopSignal = 0;
 
-void OnStopSignal(int) {
+void OnStopSignal(int signal) {
   int saved = errno;
+  if (firstStopSignal == 0) firstStopSignal = signal;
   char byte = 0;
   // Nonblocking: once the pipe holds a byte, more signals need not add any.
   ssize_t ignored = ::write(stopPipe[1], &byte, 1);
@@ -65,5 +67,7 @@ void WaitForStop(double seconds) {
     if (n < 0 && errno != EINTR) return;
   }
 }
+
+int ExitStatusAfterStop(int status) { return firstStopSignal == SIGINT ? 128 + SIGINT : status; }
 
 }  // namespace zamu

@@ -16,6 +16,10 @@ int StopSignalFd();
 // Returns when a stop signal arrives or after `seconds` (0: no limit).
 void WaitForStop(double seconds);
 
+// The exit status after the command's own: 130 (128 + SIGINT, as shells expect) when Ctrl-C
+// stopped it, otherwise `status` (SIGTERM is a stop asked for, not an interruption).
+int ExitStatusAfterStop(int status);
+
 }  // namespace zamu
 
 #endif  // ZAMU_TOOLS_ZAMU_TRACKER_STOP_SIGNAL_H_
