@@ -27,7 +27,8 @@ TEST(ZamuTrackerArgs, HelpListsEveryCommandOptionAndFault) {
 }
 
 TEST(ZamuTrackerArgs, ACommandsHelpIsItsOwnPart) {
-  const std::vector<std::string> commands = {"serve", "record", "replay", "tuio", "check", "dump"};
+  const std::vector<std::string> commands = {"serve", "record", "replay", "tuio",
+                                             "relay", "check",  "dump"};
   for (const std::string& command : commands) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{command, "--help"}, std::vector<std::string>{"help", command},
@@ -78,7 +79,7 @@ TEST_P(BadArgsTest, ExitWithStatus2AndSayWhy) {
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "") << "nothing may start listening";
   // A message names its command once ("record needs ...", never "record: record needs ...").
-  for (const char* command : {"serve", "record", "replay", "tuio", "check", "dump"}) {
+  for (const char* command : {"serve", "record", "replay", "tuio", "relay", "check", "dump"}) {
     EXPECT_EQ(r.err.find(std::string(command) + ": " + command), std::string::npos) << r.err;
     if (!c.args.empty() && c.args[0] == command) {
       EXPECT_NE(r.err.find("Run 'zamu-tracker " + c.args[0] + " --help'"), std::string::npos)
@@ -125,6 +126,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"check", "127.0.0.1:7000", "--seconds", "0"}, "--seconds needs a number above 0"},
         BadArgs{{"check", "127.0.0.1:7000", "--frames", "0"}, "--frames"},
         BadArgs{{"check", "127.0.0.1:7000", "-v"}, "unknown option -v"},
+        BadArgs{{"relay"}, "relay needs at least one tracker HOST:PORT"},
+        BadArgs{{"relay", "127.0.0.1"}, "relay needs an address HOST:PORT"},
+        BadArgs{{"relay", "127.0.0.1:7001", "127.0.0.1:7001"}, "given twice"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--smooth=1,2"},
+                "--smooth needs MINCUTOFF,BETA,DCUTOFF"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--smooth=1,-1,1"}, "--smooth needs"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--smooth="}, "--smooth= needs"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--predict", "1001"},
+                "--predict needs milliseconds from 0 to 1000"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--predict", "nan"}, "--predict"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--place", "127.0.0.1:7002=0,0,1,1"},
+                "not one of the trackers given"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--place", "127.0.0.1:7001=0,0,0,1"},
+                "--place needs X0,Y0,X1,Y1"},
+        BadArgs{{"relay", "127.0.0.1:7001", "--place", "0,0,1,1"}, "--place needs HOST:PORT="},
+        BadArgs{{"relay", "127.0.0.1:7001", "--place", "127.0.0.1:7001=0,0,1,1", "--place",
+                 "127.0.0.1:7001=0,0,1,1"},
+                "twice"},
         BadArgs{{"dump"}, "dump needs one FILE"},
         BadArgs{{"dump", "a.rec", "-"}, "dump needs one FILE"},
         BadArgs{{"dump", "a.rec", "--seconds", "1"}, "unknown option --seconds"}),

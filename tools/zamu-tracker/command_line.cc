@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace zamu {
 namespace {
@@ -88,6 +90,35 @@ position; dx, dy: velocity; accel: motion acceleration), at most the 255 lowest 
   --timeout S      a source silent for S seconds gets one empty frame (default 2)
   -v, --verbose    report clients, senders and bad packets on stderr, and totals at the end
 )"},
+    {"relay",
+     R"(  zamu-tracker relay HOST:PORT... [--port P] [--bind ADDR] [--smooth[=MINCUTOFF,BETA,DCUTOFF]]
+                     [--predict MS] [--place HOST:PORT=X0,Y0,X1,Y1]... [--timeout S]
+                     [--seconds S] [-v]
+)",
+     R"(relay: reads trackers that send this stream (serve, replay, tuio or a real one) and serves one
+stream of their blobs on P to any number of clients. Each tracker's bytes are cut as the module
+cuts them: a broken frame closes that tracker's connection and is never passed on. A tracker
+that closes, breaks a frame or stays silent is connected to again, after a pause that grows
+from 0.1 s to 5 s; its blobs leave the output at once. Every frame a tracker sends sends one
+frame out, with the latest blobs of every tracker (at most 255). Samples whose x or y is not
+a finite number are dropped and counted.
+  --port P         port to serve on (default 7000); 0 takes a free one
+  --bind ADDR      IPv4 address to serve on (default 127.0.0.1)
+  --smooth[=M,B,D] the 1€ filter on each blob's x and y, its cut-off rising with the blob's
+                   speed: M the cut-off at rest (Hz), B how fast it rises (Hz per unit/s), D the
+                   cut-off of the speed estimate (Hz); default 0.1,5,1.5. dx and dy become the
+                   filtered velocity (units per second), accel the filtered speed's rate of change.
+                   Without it every field passes through as it came.
+  --predict MS     move each blob ahead by MS milliseconds (0 to 1000) along its velocity and
+                   acceleration (the filtered ones with --smooth), clamped to 0..1
+  --place T=X0,Y0,X1,Y1  map tracker T's (as given, HOST:PORT) unit square into that rectangle
+                   of the output square; once per tracker. With several trackers every blob gets
+                   an id of its own (1, 2, 3 ... in the order blobs appear), kept while it lives;
+                   blobs that two trackers both see are not merged
+  --timeout S      a tracker silent for S seconds is connected to again (default 2)
+  --seconds S      stop after S seconds (default: until Ctrl-C)
+  -v, --verbose    report connections, clients and faults on stderr, and totals at the end
+)"},
     {"check", R"(  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json]
 )",
      R"(check: connects to HOST:PORT as the module does and cuts the stream with the module's own
@@ -112,8 +143,8 @@ raw stream bytes from standard input (a capture made with any tool).
 };
 
 const char kServeNote[] =
-    R"(serve and replay print "listening on ADDR:PORT" on stdout once they listen, and stop cleanly
-on Ctrl-C (SIGINT) or SIGTERM.
+    R"(serve, replay and relay print "listening on ADDR:PORT" on stdout once they listen, and stop
+cleanly on Ctrl-C (SIGINT) or SIGTERM.
 
 )";
 
@@ -410,6 +441,95 @@ bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::stri
   return true;
 }
 
+// --smooth alone (the defaults) or --smooth=M,B,D; taken out of args, since a value of its own
+// would be mistaken for the next argument.
+bool TakeSmooth(std::vector<std::string>* args, std::optional<OneEuroParams>* smooth,
+                std::string* error) {
+  for (auto it = args->begin(); it != args->end();) {
+    if (*it != "--smooth" && it->rfind("--smooth=", 0) != 0) {
+      ++it;
+      continue;
+    }
+    OneEuroParams params;
+    const std::string value = *it == "--smooth" ? "" : it->substr(9);
+    if (*it != "--smooth" && value.empty()) {
+      *error = "--smooth= needs MINCUTOFF,BETA,DCUTOFF, or give --smooth alone for the defaults";
+      return false;
+    }
+    if (!ParseOneEuroParams(value, &params, error)) return false;
+    *smooth = params;
+    it = args->erase(it);
+  }
+  return true;
+}
+
+bool ParseRelay(std::vector<std::string> args, RelayOptions* relay, std::string* error) {
+  relay->port = kDefaultPort;
+  if (!TakeSmooth(&args, &relay->smooth, error)) return false;
+  std::vector<std::pair<std::string, Placement>> places;
+  double predictMs = 0;
+  OptionTable table;
+  table.Value("--port", Whole("--port", 0, 65535, &relay->port));
+  table.Value("--bind", BindAddress(&relay->bindAddress));
+  table.Value("--predict", [&predictMs](const std::string& text, std::string* error) {
+    char* end = nullptr;
+    double v = text.empty() ? -1 : std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= 0 && v <= 1000)) {
+      *error = "--predict needs milliseconds from 0 to 1000, not '" + text + "'";
+      return false;
+    }
+    predictMs = v;
+    return true;
+  });
+  table.Value("--place", [&places](const std::string& text, std::string* error) {
+    size_t eq = text.find('=');
+    Placement place;
+    if (eq == std::string::npos || eq == 0) {
+      *error = "--place needs HOST:PORT=X0,Y0,X1,Y1, not '" + text + "'";
+      return false;
+    }
+    if (!ParsePlacement(text.substr(eq + 1), &place, error)) return false;
+    places.emplace_back(text.substr(0, eq), place);
+    return true;
+  });
+  table.Value("--timeout", Positive("--timeout", kMaxSeconds, &relay->timeout));
+  table.Value("--seconds", Positive("--seconds", kMaxSeconds, &relay->seconds));
+  table.Flag("-v", &relay->verbose);
+  table.Flag("--verbose", &relay->verbose);
+  std::vector<std::string> positionals;
+  if (!table.Parse(args, &positionals, error)) return false;
+  if (positionals.empty()) {
+    *error = "relay needs at least one tracker HOST:PORT";
+    return false;
+  }
+  for (const std::string& address : positionals) {
+    RelayOptions::Source source;
+    if (!ParseTrackerAddress("relay", address, &source.host, &source.port, error)) return false;
+    for (const RelayOptions::Source& other : relay->sources) {
+      if (other.host == source.host && other.port == source.port) {
+        *error = "tracker " + address + " is given twice";
+        return false;
+      }
+    }
+    relay->sources.push_back(source);
+  }
+  for (const auto& [address, place] : places) {
+    auto it = std::find(positionals.begin(), positionals.end(), address);
+    if (it == positionals.end()) {
+      *error = "--place names " + address + ", which is not one of the trackers given";
+      return false;
+    }
+    RelayOptions::Source& source = relay->sources[it - positionals.begin()];
+    if (source.place) {
+      *error = "--place names " + address + " twice";
+      return false;
+    }
+    source.place = place;
+  }
+  relay->predictSeconds = predictMs / 1000;
+  return true;
+}
+
 const CommandHelp* FindCommandHelp(const std::string& name) {
   for (const CommandHelp& help : kCommandHelp) {
     if (name == help.name) return &help;
@@ -446,7 +566,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     if (rest.size() == 1 && FindCommandHelp(rest[0]) != nullptr) {
       out->helpFor = rest[0];
     } else if (!rest.empty()) {
-      *error = "help takes one command: serve, record, replay, tuio, check or dump";
+      *error = "help takes one command: serve, record, replay, tuio, relay, check or dump";
       return false;
     }
     return true;
@@ -462,6 +582,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
   } else if (command == "tuio") {
     out->command = Command::kTuio;
     ok = ParseTuio(rest, &out->tuio, &detail);
+  } else if (command == "relay") {
+    out->command = Command::kRelay;
+    ok = ParseRelay(rest, &out->relay, &detail);
   } else if (command == "check") {
     out->command = Command::kCheck;
     ok = ParseCheck(rest, &out->check, &detail);
@@ -470,7 +593,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     ok = ParseDump(rest, &out->dump, &detail);
   } else {
     *error = "unknown command '" + command +
-             "'; the commands are serve, record, replay, tuio, check, dump";
+             "'; the commands are serve, record, replay, tuio, relay, check, dump";
     return false;
   }
   // A message that starts with the command's name already says whose it is.
@@ -484,7 +607,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
 std::string HelpText(const std::string& command) {
   if (const CommandHelp* help = FindCommandHelp(command)) {
     std::string text = std::string("Usage:\n") + help->usage + "\n" + help->text + "\n";
-    if (command == "serve" || command == "replay") text += kServeNote;
+    if (command == "serve" || command == "replay" || command == "relay") text += kServeNote;
     return text + kExitStatus + "zamu-tracker --help lists every command.\n";
   }
   std::string text = kHelpIntro;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tracker_relay/tracker_relay.h"
 #include "tools/tuio_bridge/tuio_bridge.h"
 #include "tools/zamu-tracker/check_commands.h"
 #include "tools/zamu-tracker/recorder.h"
@@ -12,7 +13,7 @@
 
 namespace zamu {
 
-enum class Command { kHelp, kVersion, kServe, kRecord, kReplay, kTuio, kCheck, kDump };
+enum class Command { kHelp, kVersion, kServe, kRecord, kReplay, kTuio, kRelay, kCheck, kDump };
 
 struct ServeArgs {
   SyntheticTrackerOptions tracker;
@@ -37,6 +38,7 @@ struct CommandLine {
   RecordOptions record;
   ReplayArgs replay;
   TuioBridgeOptions tuio;
+  RelayOptions relay;
   CheckArgs check;
   DumpArgs dump;
 };

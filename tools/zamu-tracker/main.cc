@@ -77,6 +77,8 @@ int RunCommand(const CommandLine& line) {
       return RunReplay(line.replay);
     case Command::kTuio:
       return RunTuioBridge(line.tuio, StopSignalFd());
+    case Command::kRelay:
+      return RunTrackerRelay(line.relay, StopSignalFd());
     case Command::kCheck:
       return RunCheck(line.check, StopSignalFd());
     case Command::kDump:

@@ -1,0 +1,181 @@
+#include "tools/tracker_relay/relay_source.h"
+
+#include <netdb.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace zamu {
+namespace {
+
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr size_t kReadBytes = 65536;
+// Reads taken from one source before the others get their turn.
+constexpr int kReadsPerTurn = 4;
+
+std::string FaultText(const StreamClose& close) {
+  std::ostringstream text;
+  switch (close.fault) {
+    case StreamFault::kSizeMismatch:
+      text << "a broken frame at byte " << close.frameOffset << " (count " << close.count << ", "
+           << close.frameBytes << " bytes before its end marker)";
+      break;
+    case StreamFault::kOverlong:
+      text << "no end marker within " << FrameCutter::kMaxFrameBytes << " bytes from byte "
+           << close.frameOffset;
+      break;
+    case StreamFault::kOutOfMemory:
+      text << "no memory for a frame at byte " << close.frameOffset;
+      break;
+  }
+  return text.str();
+}
+
+}  // namespace
+
+struct RelaySource::CutSink {
+  RelaySource& source;
+  RelayClock::time_point arrival;
+
+  bool OnFrame(int32_t count, const uint8_t* samples, int64_t) {
+    source.frame_.resize(static_cast<size_t>(count));
+    if (count > 0) std::memcpy(source.frame_.data(), samples, sizeof(BlobSample) * count);
+    source.framed_ = true;
+    ++source.totals_.frames;
+    source.owner_->OnSourceFrame(source.index_, &source.frame_, arrival);
+    return true;
+  }
+  void OnEmptyMarker(int64_t) {}
+  void OnClose(const StreamClose& close) { source.fault_ = FaultText(close); }
+};
+
+RelaySource::RelaySource(EventLoop* loop, RelaySourceOwner* owner, size_t index, std::string host,
+                         uint16_t port, RelayClock::duration silence)
+    : loop_(loop),
+      owner_(owner),
+      index_(index),
+      host_(std::move(host)),
+      port_(port),
+      silence_(silence),
+      due_(RelayClock::now()),
+      chunk_(kReadBytes) {}
+
+RelaySource::~RelaySource() {
+  if (socket_.valid()) loop_->Remove(socket_.get());
+}
+
+RelayClock::time_point RelaySource::due() const { return due_; }
+
+void RelaySource::OnTimer(RelayClock::time_point now) {
+  if (now < due_) return;
+  switch (state_) {
+    case State::kWaiting:
+      return TryConnect(now);
+    case State::kConnecting:
+      return Drop("no connection within " + std::to_string(kConnectTimeout.count()) + " s");
+    case State::kConnected: {
+      ++totals_.silences;
+      std::ostringstream why;
+      why << "silent for " << std::chrono::duration<double>(silence_).count() << " s";
+      return Drop(why.str());
+    }
+  }
+}
+
+void RelaySource::TryConnect(RelayClock::time_point now) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found);
+  if (rc != 0) return Drop(std::string("cannot resolve ") + host_ + ": " + ::gai_strerror(rc));
+  socket_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  int err = socket_.valid() ? 0 : errno;
+  if (socket_.valid() && ::connect(socket_.get(), found->ai_addr, found->ai_addrlen) != 0) {
+    err = errno;
+  }
+  ::freeaddrinfo(found);
+  if (err != 0 && err != EINPROGRESS)
+    return Drop(std::string("cannot connect: ") + std::strerror(err));
+  if (!loop_->Add(socket_.get(), EPOLLOUT, this)) return Drop("cannot watch the connection");
+  state_ = State::kConnecting;
+  due_ = now + kConnectTimeout;
+  if (err == 0) Opened(now);
+}
+
+void RelaySource::Opened(RelayClock::time_point now) {
+  state_ = State::kConnected;
+  loop_->Modify(socket_.get(), EPOLLIN);
+  ++totals_.connections;
+  framed_ = false;
+  buffer_ = std::make_unique<BUFFER_BASIC>();
+  buffer_->Reserve(FrameCutter::kMaxFrameBytes);
+  cutter_ = std::make_unique<FrameCutter>(*buffer_);
+  due_ = now + silence_;
+  owner_->Note("connected to " + address());
+}
+
+void RelaySource::OnReady(uint32_t events) {
+  const auto now = RelayClock::now();
+  if (state_ == State::kConnecting) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err == 0 && (events & (EPOLLERR | EPOLLHUP)) != 0) err = ECONNREFUSED;
+    if (err != 0) return Drop(std::string("cannot connect: ") + std::strerror(err));
+    return Opened(now);
+  }
+  if (state_ != State::kConnected) return;
+  std::string why;
+  if (!ReadAvailable(&why)) return Drop(why);
+  due_ = now + silence_;
+}
+
+bool RelaySource::ReadAvailable(std::string* why) {
+  CutSink sink{*this, RelayClock::now()};
+  for (int i = 0; i < kReadsPerTurn; ++i) {
+    ssize_t n = ::recv(socket_.get(), chunk_.data(), chunk_.size(), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n < 0) {
+      *why = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) {
+      *why = "the tracker closed the connection";
+      return false;
+    }
+    if (!cutter_->Consume(chunk_.data(), static_cast<int32_t>(n), sink)) {
+      ++totals_.faults;
+      *why = fault_;
+      return false;
+    }
+  }
+  return true;
+}
+
+void RelaySource::Drop(const std::string& why) {
+  const bool wasOpen = state_ == State::kConnected;
+  if (socket_.valid()) {
+    loop_->Remove(socket_.get());
+    socket_.Reset();
+  }
+  cutter_.reset();
+  buffer_.reset();
+  state_ = State::kWaiting;
+  if (framed_) pause_ = kFirstPause;
+  framed_ = false;
+  due_ = RelayClock::now() + pause_;
+  owner_->Note(
+      address() + ": " + why + "; trying again in " +
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pause_).count()) +
+      " ms");
+  pause_ = std::min<RelayClock::duration>(pause_ * 2, kLongestPause);
+  if (wasOpen) owner_->OnSourceLost(index_);
+}
+
+}  // namespace zamu
