@@ -3,17 +3,22 @@
 // delivery goes on.
 #include "tools/blob_view/view_server.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/blob_view/sse_client.h"
+#include "tools/blob_view/view_page.h"
 
 namespace zamu {
 namespace blob_view {
@@ -135,8 +140,20 @@ std::string Exchange(int port, const std::string& request) {
   return answer;
 }
 
+// The request with "Host: a" naming the server as a browser would.
+std::string NamingTheServer(std::string request, int port) {
+  const std::string placeholder = "Host: a\r\n";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  for (size_t at = request.find(placeholder); at != std::string::npos;
+       at = request.find(placeholder, at + host.size())) {
+    request.replace(at, placeholder.size(), host);
+  }
+  return request;
+}
+
 TEST_P(RefusesRequests, WithTheRightStatus) {
-  std::string answer = Exchange(server_.port(), GetParam().request);
+  std::string answer =
+      Exchange(server_.port(), NamingTheServer(GetParam().request, server_.port()));
   EXPECT_EQ(answer.rfind(GetParam().statusLine, 0), 0u) << answer;
   // Nothing after the refusal: the connection ends, whatever followed in the request.
   EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << answer;
@@ -158,6 +175,136 @@ INSTANTIATE_TEST_SUITE_P(
                                  "HTTP/1.1 404 "},
                       BadRequest{"BREW / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 400 "},
                       BadRequest{"not http at all\r\n\r\n", "HTTP/1.1 400 "}));
+
+TEST_F(ViewServerTest, AnswersOnlyRequestsThatNameIt) {
+  // A site that points its own name at this machine must not read the page or its stream.
+  const std::string port = std::to_string(server_.port());
+  struct Case {
+    std::string path, host, statusLine;
+  };
+  const Case cases[] = {
+      {"/", "127.0.0.1:" + port, "HTTP/1.1 200 "},
+      {"/", "localhost:" + port, "HTTP/1.1 200 "},
+      {"/", "attacker.example:" + port, "HTTP/1.1 403 "},
+      {"/events", "attacker.example:" + port, "HTTP/1.1 403 "},
+      {"/", "127.0.0.1:1" + port, "HTTP/1.1 403 "},
+  };
+  for (const Case& c : cases) {
+    std::string answer =
+        Exchange(server_.port(), "GET " + c.path + " HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n");
+    EXPECT_EQ(answer.rfind(c.statusLine, 0), 0u) << c.path << " for " << c.host << ": " << answer;
+  }
+  std::string noHost = Exchange(server_.port(), "GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(noHost.rfind("HTTP/1.1 403 ", 0), 0u) << noHost;
+}
+
+TEST_F(ViewServerTest, AnswersThePageWholeWhateverRangesAreAsked) {
+  // 2,000 times the whole page in 6 KB of head, had the server answered each range.
+  std::string ranges = "bytes=0-";
+  for (int i = 1; i < 2000; ++i) ranges += ",0-";
+  std::string answer = Exchange(
+      server_.port(), NamingTheServer("GET / HTTP/1.1\r\nHost: a\r\nRange: " + ranges + "\r\n\r\n",
+                                      server_.port()));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer.substr(0, 200);
+  const size_t head = answer.find("\r\n\r\n");
+  ASSERT_NE(head, std::string::npos);
+  EXPECT_EQ(answer.size() - head - 4, ViewPage().size());
+}
+
+// The process's open descriptors.
+int OpenDescriptors() {
+  int count = 0;
+  for (int fd = 0; fd < 65536; ++fd) count += ::fcntl(fd, F_GETFD) != -1;
+  return count;
+}
+
+// Connections that send a request's head one byte at a time, and never finish it, until told to
+// stop; a connection the server closed is left alone.
+class SlowHeads {
+ public:
+  SlowHeads(int port, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(port));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        fds_.push_back(fd);
+      } else {
+        ::close(fd);
+      }
+    }
+    dribbler_ = std::thread([this] {
+      const std::string head = "GET / HTTP/1.1\r\nX-Slow: ";
+      for (size_t sent = 0; !stop_; ++sent) {
+        const char byte = sent < head.size() ? head[sent] : 'z';
+        for (int fd : fds_) ::send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        std::this_thread::sleep_for(milliseconds(20));
+      }
+    });
+  }
+  ~SlowHeads() {
+    Stop();
+    for (int fd : fds_) ::close(fd);
+  }
+  void Stop() {
+    stop_ = true;
+    if (dribbler_.joinable()) dribbler_.join();
+  }
+  size_t size() const { return fds_.size(); }
+
+ private:
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::thread dribbler_;
+};
+
+TEST(ViewServer, SlowHeadsHoldNeitherThePageNorItsDescriptorsNorItsStop) {
+  ViewServerSettings settings = Loopback();
+  settings.headDeadline = milliseconds(300);
+  auto server = std::make_unique<ViewServer>();
+  std::string error;
+  ASSERT_TRUE(server->Start(settings, &error)) << error;
+
+  const int before = OpenDescriptors();
+  // Far more than the page serves at once.
+  SlowHeads slow(server->port(), 4 * (settings.limits.viewers + 8));
+  ASSERT_EQ(slow.size(), 4 * (settings.limits.viewers + 8));
+
+  // The server keeps at most its cap of them (and, once their deadline passed, none); the rest
+  // are refused at once rather than queued with their descriptors.
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const int bound = before + static_cast<int>(slow.size() + settings.limits.viewers + 8);
+  while (OpenDescriptors() > bound && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_LE(OpenDescriptors(), bound);
+
+  // The page answers meanwhile.
+  int status = 0;
+  while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+    httplib::Client client("127.0.0.1", server->port());
+    auto page = client.Get("/");
+    status = page ? page->status : 0;
+  }
+  EXPECT_EQ(status, 200);
+
+  // And the server stops while they go on.
+  SlowHeads more(server->port(), settings.limits.viewers + 8);
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    server->Stop();
+    stopped = true;
+  });
+  while (!stopped && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_TRUE(stopped) << "Stop waits on the peers";
+  more.Stop();
+  slow.Stop();
+  stopper.join();
+}
 
 TEST_F(ViewServerTest, RefusesViewersBeyondTheLimitAndEndsStreamsWhenStopped) {
   std::vector<std::unique_ptr<SseClient>> viewers;
@@ -202,7 +349,7 @@ class StalledTab {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string request = "GET /events HTTP/1.1\r\nHost: a\r\n\r\n";
+    std::string request = NamingTheServer("GET /events HTTP/1.1\r\nHost: a\r\n\r\n", port);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                  ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) ==
                      static_cast<ssize_t>(request.size());

@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "tools/blob_view/view_page.h"
+#include "tools/http_guard/guarded_server.h"
 
 namespace zamu {
 namespace blob_view {
@@ -20,8 +21,9 @@ namespace {
 // Kernel buffering for each stream, so that a tab that stops reading is found out after a
 // bounded amount of data rather than after the kernel's largest buffer.
 constexpr int kSendBufferBytes = 256 * 1024;
-// Server threads: every open stream holds one, and page loads need a few more.
-constexpr size_t kSpareThreads = 8;
+// Connections at once, each on a thread: every open stream holds one, and page loads need a few
+// more. Past them a connection is refused at once, far below any descriptor limit.
+constexpr size_t kSpareConnections = 8;
 // How long an idle stream waits before writing a comment, which finds a closed tab.
 constexpr std::chrono::seconds kKeepAlive{1};
 
@@ -43,7 +45,7 @@ void Plain(httplib::Response& response, int status, const char* text) {
 struct ViewServer::Impl {
   ViewServerSettings settings;
   std::unique_ptr<ViewFeed> feed = std::make_unique<ViewFeed>();
-  httplib::Server server;
+  std::unique_ptr<http_guard::GuardedServer> server;
   int port = 0;
   std::thread listener;
   std::atomic<bool> listenerDone{false};
@@ -54,7 +56,7 @@ struct ViewServer::Impl {
   bool started = false;
 
   void Routes() {
-    server.set_pre_routing_handler(
+    server->set_pre_routing_handler(
         [](const httplib::Request& request, httplib::Response& response) {
           if (request.path != "/" && request.path != "/events") {
             Plain(response, 404, "not found\n");
@@ -67,7 +69,7 @@ struct ViewServer::Impl {
           }
           return httplib::Server::HandlerResponse::Unhandled;
         });
-    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+    server->Get("/", [](const httplib::Request&, httplib::Response& response) {
       std::string_view page = ViewPage();
       response.set_header("Cache-Control", "no-store");
       // Nothing but this page's own inline style and script, and its own event stream.
@@ -78,7 +80,7 @@ struct ViewServer::Impl {
       response.set_header("X-Content-Type-Options", "nosniff");
       response.set_content(page.data(), page.size(), "text/html; charset=utf-8");
     });
-    server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+    server->Get("/events", [this](const httplib::Request&, httplib::Response& response) {
       std::shared_ptr<Viewer> viewer = feed->Subscribe();
       if (viewer == nullptr) {
         Plain(response, 503, "too many viewers\n");
@@ -118,23 +120,18 @@ bool ViewServer::Start(const ViewServerSettings& settings, std::string* error) {
   Impl& impl = *impl_;
   impl.settings = settings;
   impl.feed = std::make_unique<ViewFeed>(settings.limits);
-  size_t threads = settings.limits.viewers + kSpareThreads;
-  impl.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  impl.server.set_socket_options(ListenerOptions);
+  http_guard::GuardLimits guard;
+  guard.headDeadline = settings.headDeadline;
+  guard.connections = settings.limits.viewers + kSpareConnections;
+  impl.server = std::make_unique<http_guard::GuardedServer>(guard);
+  impl.server->set_socket_options(ListenerOptions);
   auto stall = std::chrono::duration_cast<std::chrono::microseconds>(settings.stallTimeout);
-  impl.server.set_write_timeout(stall.count() / 1000000, stall.count() % 1000000);
-  // One request a connection: the page and its stream come on connections of their own anyway,
-  // and a refused request takes whatever followed it along.
-  impl.server.set_keep_alive_max_count(1);
-  impl.server.set_payload_max_length(64 * 1024);
+  impl.server->set_write_timeout(stall.count() / 1000000, stall.count() % 1000000);
+  impl.server->set_payload_max_length(64 * 1024);
   impl.Routes();
 
   errno = 0;
-  if (settings.port == 0) {
-    impl.port = impl.server.bind_to_any_port(settings.host);
-  } else {
-    impl.port = impl.server.bind_to_port(settings.host, settings.port) ? settings.port : -1;
-  }
+  impl.port = impl.server->Bind(settings.host, settings.port);
   if (impl.port <= 0) {
     *error = "cannot serve the view on " + settings.host + ":" + std::to_string(settings.port) +
              ": " + (errno != 0 ? std::strerror(errno) : "not an address of this machine");
@@ -142,11 +139,11 @@ bool ViewServer::Start(const ViewServerSettings& settings, std::string* error) {
   }
   impl.started = true;
   impl.listener = std::thread([&impl] {
-    impl.server.listen_after_bind();
+    impl.server->listen_after_bind();
     impl.listenerDone = true;
   });
   // The library's stop does nothing until its loop runs: wait for that, so Stop always ends it.
-  while (!impl.server.is_running() && !impl.listenerDone) {
+  while (!impl.server->is_running() && !impl.listenerDone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   impl.ticker = std::thread([&impl] { impl.Tick(); });
@@ -163,8 +160,8 @@ void ViewServer::Stop() {
   }
   impl.wake.notify_all();
   impl.ticker.join();
-  impl.feed->Close();  // wakes every stream's thread, so the server's pool can finish
-  impl.server.stop();
+  impl.feed->Close();   // wakes every stream's thread, so the server's pool can finish
+  impl.server->Stop();  // and ends every connection, whatever its peer does
   impl.listener.join();
 }
 

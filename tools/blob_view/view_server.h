@@ -18,7 +18,8 @@ struct ViewServerSettings {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: a free port
   std::chrono::milliseconds stallTimeout{2000};
-  std::chrono::milliseconds statePeriod{500};  // how often every viewer gets the state
+  std::chrono::milliseconds headDeadline{3000};  // for a request's head, from its connection
+  std::chrono::milliseconds statePeriod{500};    // how often every viewer gets the state
   FeedLimits limits;
 };
 

@@ -234,7 +234,8 @@ The live page
     address comes only after an equals sign (--view=9000); every word after --view is a
     tracker address. Event lines are printed only with --json. The page stays up when every connection has
     ended; it ends on Ctrl-C, --duration or --count. Up to 16 tabs may watch at once; a tab
-    that falls behind loses frames and never slows the delivery.
+    that falls behind loses frames and never slows the delivery. Only requests whose Host is
+    the page's address or a loopback name (localhost, 127.0.0.1, [::1]) are answered.
 
 Console mode: try the object as a script would
   zamu-host --console            statements from the terminal (or standard input)

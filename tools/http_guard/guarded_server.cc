@@ -1,0 +1,252 @@
+#include "tools/http_guard/guarded_server.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "tools/http_guard/host_rule.h"
+
+namespace zamu {
+namespace http_guard {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set on the listener's thread while it refuses a connection inline (the cap was reached).
+thread_local bool refusingInline = false;
+
+std::chrono::milliseconds Duration(time_t seconds, time_t microseconds) {
+  return std::chrono::milliseconds(seconds * 1000 + microseconds / 1000);
+}
+
+// A connection's stream with deadlines of its own: reads end at the request's deadline (and each
+// waits at most the read time-out), writes wait at most the write time-out. Reads are buffered,
+// as the library's own stream does, since it reads the head byte by byte.
+class GuardedStream : public httplib::Stream {
+ public:
+  GuardedStream(socket_t sock, Clock::time_point readDeadline,
+                std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
+      : sock_(sock),
+        readDeadline_(readDeadline),
+        readTimeout_(readTimeout),
+        writeTimeout_(writeTimeout) {
+    // A blocking send of a large piece still returns when the peer stops reading.
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(writeTimeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>(writeTimeout.count() % 1000 * 1000);
+    ::setsockopt(sock_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  }
+
+  bool is_readable() const override {
+    if (next_ < end_) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= readDeadline_) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - now);
+    return Wait(POLLIN, std::min(readTimeout_, left + std::chrono::milliseconds(1)));
+  }
+
+  bool is_writable() const override { return Wait(POLLOUT, writeTimeout_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (next_ == end_) {
+      if (!is_readable()) return -1;
+      const ssize_t got = Retried([&] { return ::recv(sock_, buffer_, sizeof buffer_, 0); });
+      if (got <= 0) return got;
+      next_ = 0;
+      end_ = static_cast<size_t>(got);
+    }
+    const size_t taken = std::min(size, end_ - next_);
+    std::memcpy(ptr, buffer_ + next_, taken);
+    next_ += taken;
+    return static_cast<ssize_t>(taken);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    return Retried([&] { return ::send(sock_, ptr, size, MSG_NOSIGNAL); });
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    Name(&::getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    Name(&::getsockname, ip, port);
+  }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  template <typename Call>
+  static ssize_t Retried(Call call) {
+    ssize_t result;
+    do {
+      result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+  }
+
+  // True when `events` (or an error or hang-up, which the next call reports) came in time.
+  bool Wait(short events, std::chrono::milliseconds timeout) const {
+    const Clock::time_point until = Clock::now() + timeout;
+    for (;;) {
+      pollfd entry{sock_, events, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+      if (ready > 0) return true;
+      if (ready == 0 || errno != EINTR) return false;
+    }
+  }
+
+  void Name(int (*query)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    char host[NI_MAXHOST];
+    char service[NI_MAXSERV];
+    if (query(sock_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service,
+                      sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+      return;
+    }
+    ip = host;
+    port = std::atoi(service);
+  }
+
+  socket_t sock_;
+  Clock::time_point readDeadline_;
+  std::chrono::milliseconds readTimeout_;
+  std::chrono::milliseconds writeTimeout_;
+  char buffer_[4096];
+  size_t next_ = 0;
+  size_t end_ = 0;
+};
+
+}  // namespace
+
+// The listener hands each accepted connection here: a thread of the pool serves it while a slot
+// is free; otherwise it is refused on the listener's thread, so no connection waits in a queue
+// holding its descriptor.
+class GuardedServer::Workers : public httplib::TaskQueue {
+ public:
+  Workers(GuardedServer& server, size_t threads) : server_(server), pool_(threads) {}
+
+  void enqueue(std::function<void()> serve) override {
+    if (!server_.TakeSlot()) {
+      refusingInline = true;
+      serve();  // process_and_close_socket, which refuses
+      refusingInline = false;
+      return;
+    }
+    pool_.enqueue([this, serve = std::move(serve)] {
+      serve();
+      server_.GiveSlot();
+    });
+  }
+
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  GuardedServer& server_;
+  httplib::ThreadPool pool_;
+};
+
+GuardedServer::GuardedServer(const GuardLimits& limits) : limits_(limits) {
+  const size_t threads = std::max<size_t>(limits_.connections, 1);
+  new_task_queue = [this, threads] { return new Workers(*this, threads); };
+  Server::set_pre_routing_handler(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        if (!HostAllowed(request.get_header_value("Host"), servedHost_, servedPort_)) {
+          response.status = 403;
+          response.set_content("this server answers only requests for its own address\n",
+                               "text/plain; charset=utf-8");
+          return HandlerResponse::Handled;
+        }
+        return routes_ ? routes_(request, response) : HandlerResponse::Unhandled;
+      });
+}
+
+GuardedServer::~GuardedServer() { Stop(); }
+
+int GuardedServer::Bind(const std::string& host, int port) {
+  const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+  if (bound > 0) {
+    servedHost_ = host;
+    servedPort_ = bound;
+  }
+  return bound > 0 ? bound : -1;
+}
+
+httplib::Server& GuardedServer::set_pre_routing_handler(HandlerWithResponse handler) {
+  routes_ = std::move(handler);
+  return *this;
+}
+
+void GuardedServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    // Served connections are closed only by their own thread, after leaving the set under the
+    // mutex, so no descriptor here has been closed and reused meanwhile.
+    for (socket_t sock : open_) ::shutdown(sock, SHUT_RDWR);
+  }
+  stop();
+}
+
+size_t GuardedServer::open_connections() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_.size();
+}
+
+bool GuardedServer::TakeSlot() {
+  if (inService_.load() >= limits_.connections) return false;
+  ++inService_;
+  return true;
+}
+
+void GuardedServer::Refuse(socket_t sock) {
+  ++refused_;
+  static constexpr char kBusy[] =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  ::send(sock, kBusy, sizeof kBusy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+  if (refusingInline) {
+    Refuse(sock);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      ::close(sock);
+      return false;
+    }
+    open_.insert(sock);
+  }
+  GuardedStream stream(sock, Clock::now() + limits_.headDeadline,
+                       Duration(read_timeout_sec_, read_timeout_usec_),
+                       Duration(write_timeout_sec_, write_timeout_usec_));
+  bool closedByPeer = false;
+  const bool served = process_request(stream, /*close_connection=*/true, closedByPeer,
+                                      [](httplib::Request& request) {
+                                        // The whole answer, never parts: a request for many
+                                        // ranges would multiply it.
+                                        request.ranges.clear();
+                                      });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_.erase(sock);
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return served;
+}
+
+}  // namespace http_guard
+}  // namespace zamu
