@@ -191,6 +191,29 @@ TEST(ZamuTrackerDump, RawBytesFromStandardInput) {
       << r.out;
 }
 
+TEST(ZamuTrackerDump, SamplesListsEveryGoodFramesBlobsWithItsArrival) {
+  const std::string first = EncodeFrame({{7, 0.5f, 0.25f, -0.125f, 2, 0.1f}, {8, 1, 0, 0, 0, 0}});
+  const std::string second = EncodeFrame({});
+  std::string broken = EncodeFrame({{9, 0.5f, 0.5f, 0, 0, 0}});
+  broken[0] = 2;  // count 2 but one sample
+  TempFile file("samples.ztr");
+  WriteFile(file.path(), RecordingBytes({{1500, first}, {2500, second}, {40000, broken}}));
+  ProgramResult r = RunProgram(kZamuTracker, {"dump", file.path(), "--samples"}, kPatience);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(
+      r.out.rfind("frame 1 at 0.0015 s, byte 0: 2 blobs\n"
+                  "  id    7  x  0.5000  y  0.2500  dx  -0.1250  dy   2.0000  accel   0.1000\n"
+                  "  id    8  x  1.0000  y  0.0000  dx   0.0000  dy   0.0000  accel   0.0000\n"
+                  "frame 2 at 0.0025 s, byte 56: 0 blobs\n"
+                  "frame 3 at byte 64: count 2 but 24 sample bytes\n",
+                  0),
+      0u)
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "\nverdict: fault: frame 3 at byte 64: count 2 but 24 sample bytes\n"))
+      << r.out;
+}
+
 TEST(ZamuTrackerDump, AFileThatIsNoRecordingPointsToRawInput) {
   TempFile file("capture.bin");
   WriteFile(file.path(), kFrame);

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,35 @@ std::string RunWithChanges(const std::vector<std::string>& options, std::string*
   return host.out();
 }
 
+// Each line starts with its time in seconds since the run began, in order: answers the lines
+// without it.
+std::string Untimed(const std::string& out) {
+  const std::regex timed(R"( *(\d+\.\d{3}) (CID .*))");
+  std::string untimed;
+  double last = 0;
+  for (const std::string& line : Lines(out)) {
+    std::smatch parts;
+    if (!std::regex_match(line, parts, timed)) {
+      ADD_FAILURE() << "no time: " << line;
+      continue;
+    }
+    double seconds = std::stod(parts[1]);
+    EXPECT_GE(seconds, last) << line;
+    last = seconds;
+    untimed += parts[2].str() + "\n";
+  }
+  return untimed;
+}
+
 TEST(ZamuHostChanges, OneLinePerBlobThatAppearsMovesOrGoes) {
   std::string address;
-  std::string out = RunWithChanges({}, &address);
+  std::string out = Untimed(RunWithChanges({}, &address));
   EXPECT_EQ(out, "CID 1 open " + address +
                      "\n"
-                     "CID 1 add 7 at 0.5000 0.2500\n"
-                     "CID 1 add 8 at 0.1000 0.1000\n"
-                     "CID 1 move 7 to 0.6000 0.2500\n"
-                     "CID 1 add 9 at 0.9000 0.9000\n"
+                     "CID 1 add 7 at 0.5000 0.2500 v 0.0000 0.0000\n"
+                     "CID 1 add 8 at 0.1000 0.1000 v 0.0000 0.0000\n"
+                     "CID 1 move 7 to 0.6000 0.2500 v 0.0000 0.0000\n"
+                     "CID 1 add 9 at 0.9000 0.9000 v 1.0000 2.0000\n"
                      "CID 1 del 8\n"
                      "CID 1 del 7\n"
                      "CID 1 del 9\n"
@@ -56,6 +77,16 @@ TEST(ZamuHostChanges, JsonObjectsWithEveryField) {
   std::string address;
   std::vector<std::string> lines = Lines(RunWithChanges({"--json"}, &address));
   ASSERT_EQ(lines.size(), 9u);
+  // Each ends with its time, in order; the rest is compared without it.
+  const std::regex timed(R"((\{.*),"time":(\d+\.\d{6})\})");
+  double last = 0;
+  for (std::string& line : lines) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, timed)) << line;
+    EXPECT_GE(std::stod(parts[2]), last) << line;
+    last = std::stod(parts[2]);
+    line = parts[1].str() + "}";
+  }
   EXPECT_EQ(lines[0], "{\"CID\":1,\"change\":\"open\",\"address\":\"" + address + "\"}");
   EXPECT_EQ(lines[4],
             "{\"CID\":1,\"change\":\"add\",\"id\":9,\"x\":0.9,\"y\":0.9,\"dx\":1,\"dy\":2,"

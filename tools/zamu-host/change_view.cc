@@ -16,7 +16,8 @@ std::string Fixed(float value) {
 }  // namespace
 
 void ChangeView::Event(int32_t cmd, int32_t cid, const std::string& address,
-                       const std::vector<BlobSample>& blobs) {
+                       const std::vector<BlobSample>& blobs, double seconds) {
+  seconds_ = seconds;
   switch (cmd) {
     case kCmdOpened:
       Connection(cid, "open", address);
@@ -59,40 +60,61 @@ void ChangeView::Frame(int32_t cid, const std::vector<BlobSample>& blobs) {
   before.swap(now);
 }
 
-void ChangeView::Connection(int32_t cid, const char* change, const std::string& address) {
+void ChangeView::Begin(int32_t cid) {
   if (json_) {
-    line_ = "{\"CID\":" + std::to_string(cid) + ",\"change\":\"" + change + '"';
-    if (!address.empty()) line_ += ",\"address\":" + JsonString(address);
-    line_ += "}\n";
+    line_ = "{\"CID\":" + std::to_string(cid);
   } else {
-    line_ = "CID " + std::to_string(cid) + ' ' + change;
-    if (!address.empty()) line_ += ' ' + address;
-    line_ += '\n';
+    char time[32];
+    std::snprintf(time, sizeof time, "%8.3f CID ", seconds_);
+    line_ = time + std::to_string(cid);
   }
+}
+
+void ChangeView::End() {
+  if (json_) {
+    char time[32];
+    std::snprintf(time, sizeof time, ",\"time\":%.6f}", seconds_);
+    line_ += time;
+  }
+  line_ += '\n';
   out_ << line_;
+}
+
+void ChangeView::Connection(int32_t cid, const char* change, const std::string& address) {
+  Begin(cid);
+  if (json_) {
+    line_ += ",\"change\":\"" + std::string(change) + '"';
+    if (!address.empty()) line_ += ",\"address\":" + JsonString(address);
+  } else {
+    line_ += ' ' + std::string(change);
+    if (!address.empty()) line_ += ' ' + address;
+  }
+  End();
 }
 
 void ChangeView::Blob(int32_t cid, const char* change, const BlobSample& b) {
+  Begin(cid);
   if (json_) {
-    line_ = "{\"CID\":" + std::to_string(cid) + ",\"change\":\"" + change +
-            "\",\"id\":" + std::to_string(b.id) + ",\"x\":" + JsonNumber(b.x) +
-            ",\"y\":" + JsonNumber(b.y) + ",\"dx\":" + JsonNumber(b.dx) +
-            ",\"dy\":" + JsonNumber(b.dy) + ",\"accel\":" + JsonNumber(b.accel) + "}\n";
+    line_ += ",\"change\":\"" + std::string(change) + "\",\"id\":" + std::to_string(b.id) +
+             ",\"x\":" + JsonNumber(b.x) + ",\"y\":" + JsonNumber(b.y) +
+             ",\"dx\":" + JsonNumber(b.dx) + ",\"dy\":" + JsonNumber(b.dy) +
+             ",\"accel\":" + JsonNumber(b.accel);
   } else {
-    line_ = "CID " + std::to_string(cid) + ' ' + change + ' ' + std::to_string(b.id) +
-            (change[0] == 'a' ? " at " : " to ") + Fixed(b.x) + ' ' + Fixed(b.y) + '\n';
+    line_ += ' ' + std::string(change) + ' ' + std::to_string(b.id) +
+             (change[0] == 'a' ? " at " : " to ") + Fixed(b.x) + ' ' + Fixed(b.y) + " v " +
+             Fixed(b.dx) + ' ' + Fixed(b.dy);
   }
-  out_ << line_;
+  End();
 }
 
 void ChangeView::Deleted(int32_t cid, int32_t id) {
+  Begin(cid);
   if (json_) {
-    line_ = "{\"CID\":" + std::to_string(cid) + ",\"change\":\"del\",\"id\":" + std::to_string(id) +
-            "}\n";
+    line_ += ",\"change\":\"del\",\"id\":" + std::to_string(id);
   } else {
-    line_ = "CID " + std::to_string(cid) + " del " + std::to_string(id) + '\n';
+    line_ += " del " + std::to_string(id);
   }
-  out_ << line_;
+  End();
 }
 
 std::vector<BlobSample> BlobsOfEvent(stage::Host& host, HostValue event) {

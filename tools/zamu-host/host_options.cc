@@ -219,8 +219,9 @@ Run mode: stream tracker events
   --count N             stop after N delivered events
   --duration SECONDS    stop after that long
   --changes             per connection, one line when a blob id appears, moves and disappears
-                        ("CID 1 add 7 at 0.5532 0.6966", "CID 1 move 7 to ...", "CID 1 del 7")
-                        besides "CID 1 open ADDR", "CID 0 failed ADDR" and "CID 1 close",
+                        ("CID 1 add 7 at 0.5532 0.6966 v DX DY", "CID 1 move 7 to ...",
+                        "CID 1 del 7") besides "CID 1 open ADDR", "CID 0 failed ADDR" and
+                        "CID 1 close", each after its time in seconds since the run began,
                         instead of one line per event; JSON objects with --json
   --reconnect           open an address again when its connection ends (CMD 2) or an attempt
                         fails (CMD 1), after a pause of 0.5 s doubling up to 8 s

@@ -95,7 +95,7 @@ class EventRun {
   }
 
   int Pump(HostValue object) {
-    auto start = clock_.Now();
+    auto start = start_;
     std::optional<console::IdleClock::TimePoint> end;
     if (settings_.duration) {
       end = start + std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -129,7 +129,8 @@ class EventRun {
       const bool first = cmd == kCmdOpened || cmd == kCmdConnectFailed;
       std::string address = first ? book_.NextToAnswer() : "";
       changes_.Event(cmd, cid, address,
-                     cmd == kCmdFrame ? BlobsOfEvent(host_, event) : std::vector<BlobSample>());
+                     cmd == kCmdFrame ? BlobsOfEvent(host_, event) : std::vector<BlobSample>(),
+                     std::chrono::duration<double>(clock_.Now() - start_).count());
     } else {
       out_ << (settings_.json ? ValueToJson(host_, event) : host_.Print(event)) << '\n';
     }
@@ -178,6 +179,7 @@ class EventRun {
   ConnectionBook book_;
   ChangeView changes_;
   EventTally tally_;
+  const console::IdleClock::TimePoint start_ = clock_.Now();  // when the run began
 };
 
 }  // namespace

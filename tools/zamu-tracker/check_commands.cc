@@ -11,11 +11,13 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tools/stream_check/report_writers.h"
 #include "tools/stream_check/stream_checker.h"
 #include "tools/zamu-tracker/recording_file.h"
+#include "tools/zamu-tracker/sample_listing.h"
 #include "tools/zamu-tracker/tracker_connection.h"
 
 namespace zamu {
@@ -51,8 +53,9 @@ enum class Stop { kCheckerDone, kTimeUp, kSignal, kInputEnded, kReadFailed, kOut
 // Reads `fd` into the checker until it is done, the input ends, stopFd turns readable or the
 // deadline passes; after a fault, at most kAfterFault more. Arrival times count from `start`
 // when `timed`.
-Stop Pump(int fd, int stopFd, StreamChecker& checker, Clock::time_point start,
-          std::optional<Clock::time_point> deadline, bool timed, int* readError) {
+Stop Pump(int fd, int stopFd, StreamChecker& checker, SampleListing* listing,
+          Clock::time_point start, std::optional<Clock::time_point> deadline, bool timed,
+          int* readError) {
   std::vector<uint8_t> chunk(kReadBytes);
   std::optional<Clock::time_point> faultDeadline;
   for (;;) {
@@ -73,6 +76,7 @@ Stop Pump(int fd, int stopFd, StreamChecker& checker, Clock::time_point start,
     if (got == 0) return Stop::kInputEnded;
     std::optional<double> seconds;
     if (timed) seconds = SecondsSince(start);
+    if (listing != nullptr) listing->Take(chunk.data(), static_cast<size_t>(got));
     checker.Feed(chunk.data(), static_cast<size_t>(got), seconds);
     // Nobody reads the report any more (`check ... | head`): no reason to go on.
     if (!std::cout.flush()) return Stop::kOutputClosed;
@@ -112,11 +116,14 @@ int RunCheck(const CheckArgs& args, int stopFd) {
                  args.host.c_str(), args.port, args.seconds);
   }
   std::unique_ptr<ReportSink> writer = MakeWriter(args.json);
-  StreamChecker checker(writer.get(), args.frames);
+  std::optional<SampleListing> listing;
+  if (args.samples) listing.emplace(std::cout, writer.get());
+  StreamChecker checker(listing ? &*listing : writer.get(), args.frames);
   const auto deadline = connected + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(args.seconds));
   int readError = 0;
-  Stop stop = Pump(socket.get(), stopFd, checker, connected, deadline, true, &readError);
+  Stop stop = Pump(socket.get(), stopFd, checker, listing ? &*listing : nullptr, connected,
+                   deadline, true, &readError);
   const bool closed = stop == Stop::kInputEnded || stop == Stop::kReadFailed;
   return ExitStatusOf(checker.Finish(
       closed ? StreamEnd::kPeerClosed : StreamEnd::kStopped,
@@ -125,7 +132,9 @@ int RunCheck(const CheckArgs& args, int stopFd) {
 
 int RunDump(const DumpArgs& args, int stopFd) {
   std::unique_ptr<ReportSink> writer = MakeWriter(args.json);
-  StreamChecker checker(writer.get(), args.frames);
+  std::optional<SampleListing> listing;
+  if (args.samples) listing.emplace(std::cout, writer.get());
+  StreamChecker checker(listing ? &*listing : writer.get(), args.frames);
   if (args.file != "-") {
     RecordingReader reader;
     std::string error;
@@ -140,6 +149,9 @@ int RunDump(const DumpArgs& args, int stopFd) {
     }
     RecordedFrame record;
     while (!checker.Done() && reader.Next(&record, &error)) {
+      if (listing) {
+        listing->Take(reinterpret_cast<const uint8_t*>(record.bytes.data()), record.bytes.size());
+      }
       checker.Feed(reinterpret_cast<const uint8_t*>(record.bytes.data()), record.bytes.size(),
                    static_cast<double>(record.atMicros) / 1e6);
     }
@@ -156,7 +168,8 @@ int RunDump(const DumpArgs& args, int stopFd) {
   struct stat info;
   const bool timed = ::fstat(STDIN_FILENO, &info) == 0 && !S_ISREG(info.st_mode);
   int readError = 0;
-  Stop stop = Pump(STDIN_FILENO, stopFd, checker, Clock::now(), std::nullopt, timed, &readError);
+  Stop stop = Pump(STDIN_FILENO, stopFd, checker, listing ? &*listing : nullptr, Clock::now(),
+                   std::nullopt, timed, &readError);
   const bool ended = stop == Stop::kInputEnded || stop == Stop::kReadFailed;
   return ExitStatusOf(
       checker.Finish(ended ? StreamEnd::kInputEnded : StreamEnd::kStopped,

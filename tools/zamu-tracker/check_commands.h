@@ -15,12 +15,14 @@ struct CheckArgs {
   double seconds = 10;  // how long to listen at most
   uint64_t frames = 0;  // 0: no frame limit
   bool json = false;
+  bool samples = false;  // list every good frame's blobs (text only)
 };
 
 struct DumpArgs {
   std::string file;  // a recording, or "-" for raw bytes from standard input
   uint64_t frames = 0;
   bool json = false;
+  bool samples = false;
 };
 
 // Both answer the exit status: 0 no fault, 1 a fault closed the stream or the input could not

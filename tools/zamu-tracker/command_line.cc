@@ -119,7 +119,7 @@ a finite number are dropped and counted.
   --seconds S      stop after S seconds (default: until Ctrl-C)
   -v, --verbose    report connections, clients and faults on stderr, and totals at the end
 )"},
-    {"check", R"(  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json]
+    {"check", R"(  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json | --samples]
 )",
      R"(check: connects to HOST:PORT as the module does and cuts the stream with the module's own
 framing, then says what each frame is and why the stream fails, if it does. Verdicts, each
@@ -133,12 +133,14 @@ connection, and so does check (reading up to 0.25 s more to explain the fault).
   --seconds S      listen at most S seconds (default 10)
   --frames N       stop after N good frames
   --json           one JSON object a line per frame, then the summary
+  --samples        every good frame's blobs, a line each (id, x, y, dx, dy, accel), after
+                   a line with the frame's number, arrival time and byte; then the summary
 )"},
-    {"dump", R"(  zamu-tracker dump FILE|- [--frames N] [--json]
+    {"dump", R"(  zamu-tracker dump FILE|- [--frames N] [--json | --samples]
 )",
      R"(dump: the same report on a recording made by record (arrival times included), or with - on
 raw stream bytes from standard input (a capture made with any tool).
-  --frames, --json as for check (zamu-tracker check --help)
+  --frames, --json, --samples as for check (zamu-tracker check --help)
 )"},
 };
 
@@ -336,8 +338,13 @@ bool ParseCheck(const std::vector<std::string>& args, CheckArgs* check, std::str
   table.Value("--seconds", Positive("--seconds", kMaxSeconds, &check->seconds));
   table.Value("--frames", Whole("--frames", 1, 1LL << 62, &check->frames));
   table.Flag("--json", &check->json);
+  table.Flag("--samples", &check->samples);
   std::vector<std::string> positionals;
   if (!table.Parse(args, &positionals, error)) return false;
+  if (check->samples && check->json) {
+    *error = "--samples lists blobs as text and can't be combined with --json";
+    return false;
+  }
   if (positionals.size() != 1) {
     *error = "check needs one HOST:PORT";
     return false;
@@ -349,6 +356,7 @@ bool ParseDump(const std::vector<std::string>& args, DumpArgs* dump, std::string
   OptionTable table;
   table.Value("--frames", Whole("--frames", 1, 1LL << 62, &dump->frames));
   table.Flag("--json", &dump->json);
+  table.Flag("--samples", &dump->samples);
   std::vector<std::string> positionals;
   // "-" is the one positional that looks like an option.
   std::vector<std::string> rest;
@@ -361,6 +369,10 @@ bool ParseDump(const std::vector<std::string>& args, DumpArgs* dump, std::string
     }
   }
   if (!table.Parse(rest, &positionals, error)) return false;
+  if (dump->samples && dump->json) {
+    *error = "--samples lists blobs as text and can't be combined with --json";
+    return false;
+  }
   if (stdinGiven) positionals.push_back("-");
   if (positionals.size() != 1) {
     *error = "dump needs one FILE (a recording), or - for raw bytes on standard input";
