@@ -373,11 +373,14 @@ class StalledTab {
   bool connected_ = false;
 };
 
+// Whether a tab is dropped depends on what it was sent, never on how fast this machine is: the
+// flood goes in small batches, each published once the reading tab has the last one, so what is
+// on its way to that tab always fits its socket's buffer and no write to it ever waits. The tab
+// that never reads fills its buffers, then its queue, and is cut off after a bounded number of
+// batches (or ended earlier by the write time-out).
 TEST(ViewServer, ATabThatNeverReadsIsDroppedWhileDeliveryGoesOn) {
   ViewServerSettings settings = Loopback();
-  // Long enough that the reading tab, busy under a flood on a loaded machine, is not taken for
-  // a stalled one; the tab that never reads is dropped all the same.
-  settings.stallTimeout = milliseconds(2000);
+  settings.statePeriod = milliseconds(500);  // states never fill a reading tab's queue
   ViewServer server;
   std::string error;
   ASSERT_TRUE(server.Start(settings, &error)) << error;
@@ -392,7 +395,7 @@ TEST(ViewServer, ATabThatNeverReadsIsDroppedWhileDeliveryGoesOn) {
   }
   ASSERT_EQ(feed.viewers(), 2u);
 
-  // Frames of 200 blobs, and a connection event now and then, until the stalled tab is gone.
+  // Frames of 200 blobs (12 kB each), four in a batch, and a connection event ending the batch.
   std::string blob = "{\"id\":7,\"x\":0.5,\"y\":0.25,\"dx\":0.01,\"dy\":-0.02,\"accel\":0},";
   std::string frame = "{\"CMD\":3,\"CID\":1,\"VEV\":[";
   for (int i = 0; i < 200; ++i) frame += blob;
@@ -400,15 +403,36 @@ TEST(ViewServer, ATabThatNeverReadsIsDroppedWhileDeliveryGoesOn) {
   frame += "}";
   ViewEvent frameEvent{3, 1, 200, "\"127.0.0.1:4000\"", frame};
   ViewEvent failed{1, 0, 0, "\"127.0.0.1:1\"", "{\"CMD\":1,\"CID\":0}"};
-  uint64_t published = 0, failures = 0;
+  constexpr int kFramesPerBatch = 4;
+  // The stalled tab's socket buffers hold some ten batches and its queue 256 messages, one
+  // batch's connection event each: far fewer than this bound, reached only if it is kept.
+  constexpr int kMostBatches = 2000;
+  uint64_t seq = 0, failures = 0;
   size_t publishedBytes = 0;
-  while (feed.viewers() == 2 && std::chrono::steady_clock::now() < deadline) {
-    feed.Publish(frameEvent);
-    publishedBytes += frame.size();
-    if (++published % 50 == 0) {
-      feed.Publish(failed);
-      ++failures;
+  auto has = [](uint64_t want) {
+    return [want](const std::vector<SseMessage>& messages) {
+      for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+        if (m->event != "delivered") continue;
+        uint64_t id = std::stoull(m->id);
+        if (id <= want) return id == want;
+      }
+      return false;
+    };
+  };
+  for (int batch = 0; batch < kMostBatches && feed.viewers() == 2; ++batch) {
+    for (int i = 0; i < kFramesPerBatch; ++i) {
+      feed.Publish(frameEvent);
+      ++seq;
+      publishedBytes += frame.size();
     }
+    feed.Publish(failed);
+    ++seq;
+    ++failures;
+    ASSERT_TRUE(reading.WaitFor(has(seq), kPatience)) << "the reading tab lost event " << seq;
+  }
+  deadline = std::chrono::steady_clock::now() + kPatience;
+  while (feed.viewers() != 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
   }
   ASSERT_EQ(feed.viewers(), 1u) << "the stalled tab is still attached";
   feed.Publish(failed);
@@ -426,9 +450,9 @@ TEST(ViewServer, ATabThatNeverReadsIsDroppedWhileDeliveryGoesOn) {
   ASSERT_TRUE(reading.WaitFor(allFailures, kPatience));
   uint64_t previous = 0;
   for (const SseMessage& message : OfEvent(reading.messages(), "delivered")) {
-    uint64_t seq = std::stoull(message.id);
-    EXPECT_GT(seq, previous);
-    previous = seq;
+    uint64_t id = std::stoull(message.id);
+    EXPECT_GT(id, previous);
+    previous = id;
   }
   // What the stalled tab was sent is bounded by its queue and the sockets' buffers, whatever
   // was published meanwhile.
