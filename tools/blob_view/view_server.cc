@@ -54,6 +54,7 @@ struct ViewServer::Impl {
   std::condition_variable wake;
   bool stopping = false;
   bool started = false;
+  bool portInUse = false;
 
   void Routes() {
     server->set_pre_routing_handler(
@@ -133,6 +134,7 @@ bool ViewServer::Start(const ViewServerSettings& settings, std::string* error) {
   errno = 0;
   impl.port = impl.server->Bind(settings.host, settings.port);
   if (impl.port <= 0) {
+    impl.portInUse = errno == EADDRINUSE;
     *error = "cannot serve the view on " + settings.host + ":" + std::to_string(settings.port) +
              ": " + (errno != 0 ? std::strerror(errno) : "not an address of this machine");
     return false;
@@ -166,6 +168,8 @@ void ViewServer::Stop() {
 }
 
 int ViewServer::port() const { return impl_->port; }
+
+bool ViewServer::portInUse() const { return impl_->portInUse; }
 
 std::string ViewServer::url() const {
   const std::string& host = impl_->settings.host;

@@ -30,8 +30,10 @@ class ViewServer {
   ViewServer(const ViewServer&) = delete;
   ViewServer& operator=(const ViewServer&) = delete;
 
-  // Binds and starts serving. False with the reason in *error when it cannot listen there.
+  // Binds and starts serving. False with the reason in *error when it cannot listen there;
+  // portInUse() then tells whether another socket held the port.
   bool Start(const ViewServerSettings& settings, std::string* error);
+  bool portInUse() const;
   // Ends every stream and stops; the feed stays readable.
   void Stop();
 

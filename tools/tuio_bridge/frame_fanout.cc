@@ -152,7 +152,7 @@ FrameFanout::~FrameFanout() {
 }
 
 bool FrameFanout::Listen(const std::string& address, uint16_t port, std::string* error) {
-  listener_ = BindSocket(SOCK_STREAM, address, &port, error);
+  listener_ = BindSocket(SOCK_STREAM, address, &port, "--port 0", error);
   if (!listener_.valid()) return false;
   address_ = address;
   port_ = port;

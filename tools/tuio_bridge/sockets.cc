@@ -9,7 +9,8 @@
 
 namespace zamu {
 
-UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, std::string* error) {
+UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, const char* freePort,
+                    std::string* error) {
   const std::string where =
       (type == SOCK_DGRAM ? "udp " : "tcp ") + address + ":" + std::to_string(*port) + ": ";
   sockaddr_in addr{};
@@ -30,7 +31,11 @@ UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, std::s
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       (type == SOCK_STREAM && ::listen(fd.get(), SOMAXCONN) != 0) ||
       ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    *error = where + std::strerror(errno);
+    const int failure = errno;
+    *error = where + std::strerror(failure);
+    if (failure == EADDRINUSE) {
+      *error += std::string("; another program holds the port: ") + freePort + " picks a free one";
+    }
     return UniqueFd();
   }
   if (type == SOCK_DGRAM) {

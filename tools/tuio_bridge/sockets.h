@@ -10,8 +10,10 @@
 namespace zamu {
 
 // A bound socket of `type` (SOCK_STREAM listening, or SOCK_DGRAM); *port is the bound port
-// (the one the system chose for port 0). Invalid, with *error, on failure.
-UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, std::string* error);
+// (the one the system chose for port 0). Invalid, with *error, on failure; a port another
+// program holds is named so, with `freePort`, the option that would pick a free one.
+UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, const char* freePort,
+                    std::string* error);
 
 }  // namespace zamu
 

@@ -77,7 +77,8 @@ TuioInput::~TuioInput() {
 bool TuioInput::Open(std::string* error) {
   const bool udp = listen_.transport == ListenAddress::Transport::kUdp;
   port_ = listen_.port;
-  fd_ = BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, listen_.address, &port_, error);
+  fd_ = BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, listen_.address, &port_,
+                   udp ? "--listen 0" : "--listen tcp:0", error);
   return fd_.valid() && loop_->Add(fd_.get(), EPOLLIN, this);
 }
 

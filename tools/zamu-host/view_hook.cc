@@ -14,7 +14,13 @@ class ViewObserver : public DeliveryObserver {
     blob_view::ViewServerSettings settings;
     settings.host = host;
     settings.port = port;
-    if (!server_.Start(settings, error)) return false;
+    if (!server_.Start(settings, error)) {
+      if (server_.portInUse()) {
+        const std::string freeOne = host == "127.0.0.1" ? "0" : host + ":0";
+        *error += "; another program holds the port: --view=" + freeOne + " picks a free one";
+      }
+      return false;
+    }
     *url = server_.url();
     return true;
   }

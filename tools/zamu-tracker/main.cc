@@ -26,6 +26,12 @@ int Fail(const std::string& message) {
   return kFailed;
 }
 
+// A server that could not listen; when the port was taken, says what to do about it.
+int FailToListen(const std::string& error, bool portInUse) {
+  return Fail(portInUse ? error + "; another program holds the port: --port 0 picks a free one"
+                        : error);
+}
+
 // Tests and scripts read this line to learn the port; it must leave at once.
 void AnnounceListening(const std::string& address) {
   std::printf("listening on %s\n", address.c_str());
@@ -41,7 +47,7 @@ int RunServe(const ServeArgs& args) {
   if (args.verbose) options.log = LogLine;
   SyntheticTracker tracker(options);
   std::string error;
-  if (!tracker.Start(&error)) return Fail(error);
+  if (!tracker.Start(&error)) return FailToListen(error, tracker.portInUse());
   AnnounceListening(tracker.address());
   WaitForStop(args.seconds);
   tracker.Stop();
@@ -60,7 +66,7 @@ int RunReplay(const ReplayArgs& args) {
   StreamServer server(options, [recording, args](uint64_t) -> std::unique_ptr<StreamSource> {
     return std::make_unique<ReplayStream>(recording, args.speed, args.loop);
   });
-  if (!server.Start(&error)) return Fail(error);
+  if (!server.Start(&error)) return FailToListen(error, server.portInUse());
   AnnounceListening(server.address());
   WaitForStop(args.seconds);
   server.Stop();

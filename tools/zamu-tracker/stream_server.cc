@@ -130,7 +130,10 @@ bool StreamServer::Start(std::string* error) {
   ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   socklen_t len = sizeof addr;
   if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    *error = ErrnoText(("bind " + address()).c_str());
+    const int failure = errno;
+    portInUse_ = failure == EADDRINUSE;
+    *error = "bind " + options_.bindAddress + ":" + std::to_string(options_.port) + ": " +
+             std::strerror(failure);
     return false;
   }
   // A full backlog: a client that connects with a very short time-out needs room at once.

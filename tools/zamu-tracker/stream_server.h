@@ -51,8 +51,10 @@ class StreamServer {
   StreamServer(const StreamServer&) = delete;
   StreamServer& operator=(const StreamServer&) = delete;
 
-  // Binds, listens and starts accepting. On failure says why in *error.
+  // Binds, listens and starts accepting. On failure says why in *error, naming the address and
+  // port asked for; portInUse() tells whether another socket held that port.
   bool Start(std::string* error);
+  bool portInUse() const { return portInUse_; }
   // Closes the listener and every connection and joins all threads. Safe to call twice.
   void Stop();
 
@@ -74,6 +76,7 @@ class StreamServer {
   UniqueFd listener_;
   UniqueFd wakeRead_, wakeWrite_;  // Stop writes once; every poller then sees it readable
   uint16_t port_ = 0;
+  bool portInUse_ = false;
   std::thread acceptThread_;
   std::list<Client> clients_;  // touched by the accept thread, and by Stop once that has ended
 };

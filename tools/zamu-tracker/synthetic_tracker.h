@@ -42,6 +42,7 @@ class SyntheticTracker {
   // Listens and serves on its own threads. False, with the reason in *error, when it can't.
   // A tracker starts at most once.
   bool Start(std::string* error);
+  bool portInUse() const { return server_.portInUse(); }
   // Closes the listener and every connection; returns once all threads have ended.
   void Stop() { server_.Stop(); }
 
