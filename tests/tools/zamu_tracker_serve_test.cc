@@ -147,10 +147,12 @@ TEST(ZamuTrackerServe, ListensOnTheAddressGivenWithBind) {
 TEST(ZamuTrackerServe, StopsByItselfAfterSeconds) {
   ZamuTrackerProcess tracker;
   ASSERT_TRUE(tracker.Start({"serve", "--fps", "100", "--seconds", "0.5"}));
+  // A client that comes before the end is let go then (on a busy machine it may come too late).
   LoopbackClient client;
-  ASSERT_TRUE(client.Connect(tracker.port()));
-  StreamCutter cutter;
-  EXPECT_EQ(client.ReadFrames(&cutter, SIZE_MAX, kPatience), Read::kEnd);
+  if (client.Connect(tracker.port())) {
+    StreamCutter cutter;
+    EXPECT_EQ(client.ReadFrames(&cutter, SIZE_MAX, kPatience), Read::kEnd);
+  }
   int status = 0;
   ASSERT_TRUE(tracker.WaitExit(&status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tracker.err();

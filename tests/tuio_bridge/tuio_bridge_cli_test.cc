@@ -282,8 +282,11 @@ TEST(TuioBridgeCli, ASilentSourceGetsOneEmptyFrame) {
   OneSource s;
   ASSERT_TRUE(s.Start({"--listen", "0", "--timeout", "0.2"}));
   auto& [bridge, host, sender] = s;
-  ASSERT_TRUE(sender.Send(CursorBundle(7, {{5, 0.5f, 0.5f}, {6, 0.6f, 0.6f}})));
+  // The silence after the synchronising marker ends first, however long this test is held up.
   std::vector<HostBlob> f;
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_TRUE(f.empty());
+  ASSERT_TRUE(sender.Send(CursorBundle(7, {{5, 0.5f, 0.5f}, {6, 0.6f, 0.6f}})));
   ASSERT_TRUE(host.NextFrame(&f));
   EXPECT_EQ(IdsOf(f), (Ids{5, 6}));
   ASSERT_TRUE(host.NextFrame(&f));  // nothing sent: the time-out's frame

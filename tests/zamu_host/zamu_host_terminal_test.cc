@@ -55,14 +55,20 @@ TEST_F(TerminalConsole, CtrlCStopsARunAndTheConsoleGoesOn) {
   ASSERT_TRUE(console_.Type("run 600\r"));
   ASSERT_TRUE(console_.WaitFor("run 600\r\n", kWait)) << console_.screen();
   ASSERT_TRUE(console_.WaitForLineMode(true, kWait)) << "the editor never handed the line over";
-  // Under ThreadSanitizer a Ctrl-C that meets the editor handing the terminal back was seen to
-  // be lost (its runtime defers signals); a person would press it again, and so does the test.
-  bool stopped = false;
-  for (int press = 0; press < 3 && !stopped; ++press) {
+  ASSERT_TRUE(console_.Type("\x03"));
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's runtime runs a signal's handler late, at the thread's next call it
+  // intercepts, not when the signal comes: about one run in 40 under load, the terminal echoed
+  // "^C" and the run went on for good (gdb: the main thread sleeping in the idle loop, or in
+  // read at the prompt with the flag set after the read began). Only there is Ctrl-C pressed
+  // once more, as a person would; every other build must stop at the first press.
+  if (!console_.WaitFor("-- stopped", milliseconds(5000))) {
     ASSERT_TRUE(console_.Type("\x03"));
-    stopped = console_.WaitFor("-- stopped", press < 2 ? milliseconds(3000) : kWait);
+    ASSERT_TRUE(console_.WaitFor("-- stopped", kWait)) << console_.screen();
   }
-  ASSERT_TRUE(stopped) << console_.screen();
+#else
+  ASSERT_TRUE(console_.WaitFor("-- stopped", kWait)) << console_.screen();
+#endif
   ASSERT_TRUE(console_.WaitFor("> ", kWait)) << console_.screen();
   ASSERT_TRUE(console_.WaitForLineMode(false, kWait)) << "the editor did not come back";
   Expect("put 5\r", "-- 5");
