@@ -31,5 +31,7 @@ example=$(grep -m1 -E '^    zamu-tracker dump - < /dev/tcp/' "$readme" | sed 's/
 command=${example//127.0.0.1\/7000/${address/:/\/}}
 command=${command/zamu-tracker dump/$tracker dump --frames 5}
 out=$(timeout 60 bash -c "$command") || fail "'$command' failed: $out"
-echo "$out" | grep -q '^frames 1-5 at bytes 0-[0-9]*: good' || fail "'$command' printed: $out"
+# A here-string, not a pipe: grep -q leaves at the first match, and a writer still writing
+# would die of SIGPIPE, failing the pipe under pipefail.
+grep -q '^frames 1-5 at bytes 0-[0-9]*: good' <<<"$out" || fail "'$command' printed: $out"
 echo "the README's example ran: $example"
