@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "tools/blob_filter/blob_stage.h"
 #include "tools/tracker_server/frame_builder.h"
 
 namespace zamu {
@@ -35,6 +36,7 @@ class StopHandler : public ReadyHandler {
 struct TuioBridge::Source {
   std::optional<std::string> name;  // unset until the first packet of the listen port's first
   TuioSourceState state;
+  std::optional<BlobStage> smoothing;  // with --smooth; the bundle's arrival is its clock
   std::unique_ptr<FrameFanout> fanout;
   Clock::time_point lastHeard;
   bool quiet = true;  // nothing since the start or since the last time-out
@@ -58,6 +60,11 @@ TuioBridge::~TuioBridge() = default;
 std::unique_ptr<TuioBridge::Source> TuioBridge::MakeSource(const std::string& what,
                                                            std::string* error) {
   auto source = std::make_unique<Source>();
+  if (options_.smooth) {
+    BlobStageOptions stage;
+    stage.smooth = options_.smooth;
+    source->smoothing.emplace(stage);
+  }
   source->fanout =
       std::make_unique<FrameFanout>(&loop_, [this](const std::string& text) { Note(text); });
   uint16_t port = 0;
@@ -175,6 +182,10 @@ void TuioBridge::OnPacket(Input* input, char* data, size_t size) {
          "; its frames carry the 255 lowest session ids");
   }
   ++input->frames;
+  if (source->smoothing) {
+    source->smoothing->Apply(
+        &frame_, std::chrono::duration<double>(source->lastHeard.time_since_epoch()).count());
+  }
   source->fanout->Send(EncodeFrame(frame_));
 }
 
@@ -212,6 +223,7 @@ void TuioBridge::ExpireQuietSources() {
       // All blobs gone, once; the sender may have restarted, so its frame count starts anew.
       source->quiet = true;
       source->state.Reset();
+      if (source->smoothing) source->smoothing->Reset();
       source->fanout->Send(EncodeFrame({}));
       std::ostringstream text;
       text << "no TUIO for " << source->fanout->address() << " in " << options_.timeout
@@ -237,6 +249,11 @@ void TuioBridge::PrintSummary() {
     if (input->droppedSets != 0) {
       log_ << ", " << input->droppedSets << " sets dropped waiting for an fseq";
     }
+    uint64_t notFinite = 0;
+    for (const auto& source : input->sources) {
+      if (source->smoothing) notFinite += source->smoothing->droppedNonFinite();
+    }
+    if (notFinite != 0) log_ << ", " << notFinite << " entities dropped (position not a number)";
     for (int i = 0; i < kBadPacketKinds; ++i) {
       if (input->bad[i] != 0) {
         log_ << ", " << input->bad[i] << " bad (" << BadPacketText(static_cast<BadPacket>(i))

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/blob_filter/one_euro_filter.h"
 #include "tools/tuio_bridge/event_loop.h"
 #include "tools/tuio_bridge/frame_fanout.h"
 #include "tools/tuio_bridge/listen_address.h"
@@ -29,6 +30,7 @@ struct TuioBridgeOptions {
   TuioProfileSet profiles = TuioProfileSet::Only(TuioProfile::k2Dcur);
   double timeout = 2;  // seconds of silence before the empty frame
   bool verbose = false;
+  std::optional<OneEuroParams> smooth;  // each source's frames through the 1€ filter
 };
 
 class TuioBridge {

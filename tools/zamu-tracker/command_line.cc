@@ -73,7 +73,7 @@ second, says how it goes (frames, bytes, frames per second).
   --port, --bind, --seconds, -v as for serve (zamu-tracker serve --help)
 )"},
     {"tuio", R"(  zamu-tracker tuio [--listen [tcp:][ADDR:]PORT]... [--port P] [--bind ADDR]
-                    [--profile 2Dcur|2Dobj|2Dblb|all] [--timeout S] [-v]
+                    [--profile 2Dcur|2Dobj|2Dblb|all] [--timeout S] [--smooth[=M,B,D]] [-v]
 )",
      R"(tuio: a bridge from TUIO 1.1 trackers. Takes TUIO in on each --listen port and serves every
 source (a listen port, and within it each sender's source name) as frames on a TCP port of its
@@ -88,6 +88,9 @@ position; dx, dy: velocity; accel: motion acceleration), at most the 255 lowest 
   --profile NAME   the TUIO profile served: 2Dcur (the default), 2Dobj, 2Dblb, or all of
                    them in one frame
   --timeout S      a source silent for S seconds gets one empty frame (default 2)
+  --smooth[=M,B,D] each source's entities through the 1€ filter, clocked by the bundles'
+                   arrival (as for relay: zamu-tracker relay --help); entities whose position
+                   is not a number are then dropped and counted
   -v, --verbose    report clients, senders and bad packets on stderr, and totals at the end
 )"},
     {"relay",
@@ -416,7 +419,30 @@ bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::
   return true;
 }
 
+// --smooth alone (the defaults) or --smooth=M,B,D; taken out of args, since a value of its own
+// would be mistaken for the next argument.
+bool TakeSmooth(std::vector<std::string>* args, std::optional<OneEuroParams>* smooth,
+                std::string* error) {
+  for (auto it = args->begin(); it != args->end();) {
+    if (*it != "--smooth" && it->rfind("--smooth=", 0) != 0) {
+      ++it;
+      continue;
+    }
+    OneEuroParams params;
+    const std::string value = *it == "--smooth" ? "" : it->substr(9);
+    if (*it != "--smooth" && value.empty()) {
+      *error = "--smooth= needs MINCUTOFF,BETA,DCUTOFF, or give --smooth alone for the defaults";
+      return false;
+    }
+    if (!ParseOneEuroParams(value, &params, error)) return false;
+    *smooth = params;
+    it = args->erase(it);
+  }
+  return true;
+}
+
 bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::string* error) {
+  if (!TakeSmooth(&args, &tuio->smooth, error)) return false;
   auto verbose = std::remove(args.begin(), args.end(), "-v");
   tuio->verbose = verbose != args.end();
   args.erase(verbose, args.end());
@@ -450,28 +476,6 @@ bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::stri
     return false;
   }
   tuio->port = static_cast<uint16_t>(firstPort);
-  return true;
-}
-
-// --smooth alone (the defaults) or --smooth=M,B,D; taken out of args, since a value of its own
-// would be mistaken for the next argument.
-bool TakeSmooth(std::vector<std::string>* args, std::optional<OneEuroParams>* smooth,
-                std::string* error) {
-  for (auto it = args->begin(); it != args->end();) {
-    if (*it != "--smooth" && it->rfind("--smooth=", 0) != 0) {
-      ++it;
-      continue;
-    }
-    OneEuroParams params;
-    const std::string value = *it == "--smooth" ? "" : it->substr(9);
-    if (*it != "--smooth" && value.empty()) {
-      *error = "--smooth= needs MINCUTOFF,BETA,DCUTOFF, or give --smooth alone for the defaults";
-      return false;
-    }
-    if (!ParseOneEuroParams(value, &params, error)) return false;
-    *smooth = params;
-    it = args->erase(it);
-  }
   return true;
 }
 
