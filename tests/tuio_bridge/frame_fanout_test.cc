@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zamu-tracker/unique_fd.h"
+#include "tools/common/unique_fd.h"
 
 namespace zamu {
 namespace {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tools/common/json_text.h"
+
 namespace zamu {
 namespace {
 
@@ -29,24 +31,6 @@ void AppendDouble(std::string* out, const char* format, double value) {
   char text[48];
   std::snprintf(text, sizeof text, format, value);
   *out += text;
-}
-
-void AppendJsonString(std::string* out, const std::string& text) {
-  *out += '"';
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      *out += '\\';
-      *out += ch;
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      *out += escaped;
-    } else {
-      *out += ch;
-    }
-  }
-  *out += '"';
 }
 
 std::string Milliseconds(double seconds) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tools/tuio_bridge/event_loop.h"
-#include "tools/zamu-tracker/unique_fd.h"
+#include "tools/common/unique_fd.h"
 #include "tracker/buffer_basic.h"
 #include "tracker/frame_cutter.h"
 #include "tracker/tracker_event.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "tools/zamu-tracker/unique_fd.h"
+#include "tools/common/unique_fd.h"
 
 namespace zamu {
 

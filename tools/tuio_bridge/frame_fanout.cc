@@ -11,7 +11,7 @@
 #include <deque>
 #include <vector>
 
-#include "tools/tuio_bridge/sockets.h"
+#include "tools/common/listener.h"
 
 namespace zamu {
 namespace {
@@ -152,7 +152,8 @@ FrameFanout::~FrameFanout() {
 }
 
 bool FrameFanout::Listen(const std::string& address, uint16_t port, std::string* error) {
-  listener_ = BindSocket(SOCK_STREAM, address, &port, "--port 0", error);
+  listener_ = BindSocket(SOCK_STREAM, address, &port, SocketMode::kNonBlocking, error,
+                         {nullptr, "--port 0"});
   if (!listener_.valid()) return false;
   address_ = address;
   port_ = port;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "tools/common/unique_fd.h"
 #include "tools/tuio_bridge/event_loop.h"
-#include "tools/zamu-tracker/unique_fd.h"
 
 namespace zamu {
 

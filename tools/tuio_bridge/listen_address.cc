@@ -2,8 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include "tools/common/host_port.h"
 
 namespace zamu {
 
@@ -27,14 +26,10 @@ bool ParseListenAddress(const std::string& text, ListenAddress* out, std::string
       return false;
     }
   }
-  char* end = nullptr;
-  errno = 0;
-  long value = port.empty() ? -1 : std::strtol(port.c_str(), &end, 10);
-  if (port.empty() || errno != 0 || *end != '\0' || value < 0 || value > 65535) {
+  if (!ParsePort(port, 0, &listen.port)) {
     *error = "--listen needs [tcp:][ADDR:]PORT with a port from 0 to 65535, not '" + text + "'";
     return false;
   }
-  listen.port = static_cast<uint16_t>(value);
   *out = listen;
   return true;
 }

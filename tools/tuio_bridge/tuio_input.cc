@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/tuio_bridge/sockets.h"
+#include "tools/common/listener.h"
 
 namespace zamu {
 namespace {
@@ -77,8 +77,9 @@ TuioInput::~TuioInput() {
 bool TuioInput::Open(std::string* error) {
   const bool udp = listen_.transport == ListenAddress::Transport::kUdp;
   port_ = listen_.port;
-  fd_ = BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, listen_.address, &port_,
-                   udp ? "--listen 0" : "--listen tcp:0", error);
+  fd_ =
+      BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, listen_.address, &port_, SocketMode::kNonBlocking,
+                 error, {nullptr, udp ? "--listen 0" : "--listen tcp:0"});
   return fd_.valid() && loop_->Add(fd_.get(), EPOLLIN, this);
 }
 

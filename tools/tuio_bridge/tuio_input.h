@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/unique_fd.h"
 #include "tools/tuio_bridge/event_loop.h"
 #include "tools/tuio_bridge/listen_address.h"
-#include "tools/zamu-tracker/unique_fd.h"
 
 namespace zamu {
 

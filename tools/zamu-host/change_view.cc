@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/common/json_text.h"
 #include "tools/zamu-host/value_json.h"
 
 namespace zamu {

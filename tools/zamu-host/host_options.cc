@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "tools/common/host_port.h"
+
 namespace zamu {
 namespace {
 
@@ -37,13 +39,9 @@ bool ParseSeconds(const std::string& text, double* seconds) {
 }  // namespace
 
 bool IsHostPort(const std::string& address) {
-  size_t colon = address.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) return false;
-  int port = 0;
-  const char* first = address.data() + colon + 1;
-  const char* end = address.data() + address.size();
-  auto [stop, code] = std::from_chars(first, end, port);
-  return code == std::errc() && stop == end && port >= 1 && port <= 65535;
+  std::string host;
+  uint16_t port = 0;
+  return SplitHostPort(address, 1, &host, &port);
 }
 
 bool ParseViewAddress(const std::string& text, ViewAddress* address) {
@@ -53,12 +51,8 @@ bool ParseViewAddress(const std::string& text, ViewAddress* address) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  int number = 0;
-  auto [stop, code] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (host.empty() || port.empty() || code != std::errc() || stop != port.data() + port.size() ||
-      number < 0 || number > 65535) {
-    return false;
-  }
+  uint16_t number = 0;
+  if (host.empty() || !ParsePort(port, 0, &number)) return false;
   address->host = host;
   address->port = number;
   return true;

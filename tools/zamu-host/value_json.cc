@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "tools/common/json_text.h"
+
 namespace zamu {
 
 namespace {
@@ -23,39 +25,6 @@ void AppendNumber(std::string* out, double number) {
   out->append(text, written.ptr);
 }
 
-void AppendString(std::string* out, const std::string& text) {
-  *out += '"';
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        *out += "\\\"";
-        break;
-      case '\\':
-        *out += "\\\\";
-        break;
-      case '\n':
-        *out += "\\n";
-        break;
-      case '\r':
-        *out += "\\r";
-        break;
-      case '\t':
-        *out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          const char escaped[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
-          out->append(escaped, sizeof escaped);
-        } else {
-          *out += c;  // other bytes pass as they are; the module's text is UTF-8
-        }
-    }
-  }
-  *out += '"';
-}
-
 }  // namespace
 
 std::string JsonNumber(double number) {
@@ -64,19 +33,13 @@ std::string JsonNumber(double number) {
   return out;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out;
-  AppendString(&out, text);
-  return out;
-}
-
 namespace {
 
 // An object key: a symbol's name, a string's text, otherwise the printed form.
 void AppendKey(stage::Host& host, HostValue key, std::string* out) {
-  if (auto name = host.SymbolNameOf(key)) return AppendString(out, *name);
-  if (auto text = host.StringOf(key)) return AppendString(out, *text);
-  AppendString(out, host.Print(key));
+  if (auto name = host.SymbolNameOf(key)) return AppendJsonString(out, *name);
+  if (auto text = host.StringOf(key)) return AppendJsonString(out, *text);
+  AppendJsonString(out, host.Print(key));
 }
 
 void AppendJson(stage::Host& host, HostValue value, std::string* out) {
@@ -95,10 +58,10 @@ void AppendJson(stage::Host& host, HostValue value, std::string* out) {
       AppendNumber(out, *host.FloatOf(value));
       return;
     case stage::ValueKind::kString:
-      AppendString(out, *host.StringOf(value));
+      AppendJsonString(out, *host.StringOf(value));
       return;
     case stage::ValueKind::kSymbol:
-      AppendString(out, *host.SymbolNameOf(value));
+      AppendJsonString(out, *host.SymbolNameOf(value));
       return;
     case stage::ValueKind::kList: {
       *out += '[';
@@ -129,7 +92,7 @@ void AppendJson(stage::Host& host, HostValue value, std::string* out) {
     case stage::ValueKind::kInvalid:
       break;
   }
-  AppendString(out, host.Print(value));
+  AppendJsonString(out, host.Print(value));
 }
 
 }  // namespace

@@ -18,9 +18,6 @@ std::string ValueToJson(stage::Host& host, HostValue value);
 // allows: 0.1f gives 0.1, not 0.10000000149011612. Not finite: null.
 std::string JsonNumber(double number);
 
-// A JSON string literal, quotes included.
-std::string JsonString(const std::string& text);
-
 }  // namespace zamu
 
 #endif  // ZAMU_TOOLS_ZAMU_HOST_VALUE_JSON_H_

@@ -2,6 +2,8 @@
 #include "tools/zamu-host/view_hook.h"
 
 #include "tools/blob_view/view_server.h"
+#include "tools/common/host_port.h"
+#include "tools/common/json_text.h"
 #include "tools/zamu-host/value_json.h"
 #include "tracker/tracker_event.h"
 
@@ -17,7 +19,7 @@ class ViewObserver : public DeliveryObserver {
     if (!server_.Start(settings, error)) {
       if (server_.portInUse()) {
         const std::string freeOne = host == "127.0.0.1" ? "0" : host + ":0";
-        *error += "; another program holds the port: --view=" + freeOne + " picks a free one";
+        *error += PortInUseHint("--view=" + freeOne);
       }
       return false;
     }

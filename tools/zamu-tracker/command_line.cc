@@ -1,16 +1,11 @@
 #include "tools/zamu-tracker/command_line.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <functional>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <utility>
+
+#include "tools/common/host_port.h"
+#include "tools/common/option_table.h"
 
 namespace zamu {
 namespace {
@@ -160,124 +155,6 @@ summary; SIGTERM stops with the status the command had. check and dump: 0 when n
 the stream, 1 when one did.
 )";
 
-// One command's options: each takes a value ("--name V" or "--name=V") or is a flag.
-class OptionTable {
- public:
-  using Setter = std::function<bool(const std::string& value, std::string* error)>;
-
-  void Value(const std::string& name, Setter set) { values_[name] = std::move(set); }
-  void Flag(const std::string& name, bool* flag) { flags_[name] = flag; }
-
-  // Applies the options among args and collects the other arguments in *positionals.
-  bool Parse(const std::vector<std::string>& args, std::vector<std::string>* positionals,
-             std::string* error) const {
-    for (size_t i = 0; i < args.size(); ++i) {
-      const std::string& arg = args[i];
-      if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-        if (auto shortFlag = flags_.find(arg); arg.size() == 2 && shortFlag != flags_.end()) {
-          *shortFlag->second = true;  // a one-letter flag such as -v
-          continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-') return Unknown(arg, error);
-        positionals->push_back(arg);
-        continue;
-      }
-      size_t eq = arg.find('=');
-      std::string name = arg.substr(0, eq);
-      auto flag = flags_.find(name);
-      if (flag != flags_.end()) {
-        if (eq != std::string::npos) {
-          *error = name + " takes no value";
-          return false;
-        }
-        *flag->second = true;
-        continue;
-      }
-      auto value = values_.find(name);
-      if (value == values_.end()) return Unknown(name, error);
-      std::string text;
-      if (eq != std::string::npos) {
-        text = arg.substr(eq + 1);
-      } else if (i + 1 < args.size()) {
-        text = args[++i];
-      } else {
-        *error = name + " needs a value";
-        return false;
-      }
-      if (!value->second(text, error)) return false;
-    }
-    return true;
-  }
-
- private:
-  static bool Unknown(const std::string& name, std::string* error) {
-    *error = "unknown option " + name;
-    return false;
-  }
-
-  std::map<std::string, Setter> values_;
-  std::map<std::string, bool*> flags_;
-};
-
-bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
-
-template <typename T>
-OptionTable::Setter Whole(const std::string& name, long long lo, long long hi, T* out) {
-  return [=](const std::string& text, std::string* error) {
-    long long v;
-    if (!ParseWhole(text, lo, hi, &v)) {
-      *error = name + " needs a whole number from " + std::to_string(lo) + " to " +
-               std::to_string(hi) + ", not '" + text + "'";
-      return false;
-    }
-    *out = static_cast<T>(v);
-    return true;
-  };
-}
-
-// A number above 0 and at most hi; with lo, at least lo too (rates and speeds below it would
-// stretch times past what the clocks hold).
-OptionTable::Setter Positive(const std::string& name, double hi, double* out, double lo = 0) {
-  return [=](const std::string& text, std::string* error) {
-    char* end = nullptr;
-    double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0) || v < lo || v > hi) {
-      std::ostringstream range;
-      range << name << " needs a number ";
-      if (lo > 0) {
-        range << "from " << lo;
-      } else {
-        range << "above 0";
-      }
-      range << " up to " << static_cast<long long>(hi) << ", not '" << text << "'";
-      *error = range.str();
-      return false;
-    }
-    *out = v;
-    return true;
-  };
-}
-
-OptionTable::Setter BindAddress(std::string* out) {
-  return [=](const std::string& text, std::string* error) {
-    in_addr addr;
-    if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) {
-      *error = "--bind needs a numeric IPv4 address such as 127.0.0.1, not '" + text + "'";
-      return false;
-    }
-    *out = text;
-    return true;
-  };
-}
-
 constexpr double kMaxSeconds = 1e9;
 // The slowest frame rate and replay speed: a thousand seconds a frame, a thousandth of the pace.
 constexpr double kMinRate = 0.001;
@@ -290,7 +167,7 @@ bool ParseServe(const std::vector<std::string>& args, ServeArgs* serve, std::str
   bool goodFramesGiven = false;
   OptionTable table;
   table.Value("--port", Whole("--port", 0, 65535, &t.port));
-  table.Value("--bind", BindAddress(&t.bindAddress));
+  table.Value("--bind", NumericIpv4("--bind", &t.bindAddress));
   table.Value("--blobs", Whole("--blobs", 0, 255, &t.blobs));
   table.Value("--fps", Positive("--fps", 10000, &t.fps, kMinRate));
   table.Value("--seconds", Positive("--seconds", kMaxSeconds, &serve->seconds));
@@ -323,17 +200,10 @@ bool ParseServe(const std::vector<std::string>& args, ServeArgs* serve, std::str
 // "HOST:PORT" with a port from 1 to 65535.
 bool ParseTrackerAddress(const std::string& command, const std::string& address, std::string* host,
                          uint16_t* port, std::string* error) {
-  size_t colon = address.rfind(':');
-  long long number;
-  if (colon == std::string::npos || colon == 0 ||
-      !ParseWhole(address.substr(colon + 1), 1, 65535, &number)) {
-    *error =
-        command + " needs an address HOST:PORT with a port from 1 to 65535, not '" + address + "'";
-    return false;
-  }
-  *host = address.substr(0, colon);
-  *port = static_cast<uint16_t>(number);
-  return true;
+  if (SplitHostPort(address, 1, host, port)) return true;
+  *error =
+      command + " needs an address HOST:PORT with a port from 1 to 65535, not '" + address + "'";
+  return false;
 }
 
 bool ParseCheck(const std::vector<std::string>& args, CheckArgs* check, std::string* error) {
@@ -403,7 +273,7 @@ bool ParseReplay(const std::vector<std::string>& args, ReplayArgs* replay, std::
   replay->port = kDefaultPort;
   OptionTable table;
   table.Value("--port", Whole("--port", 0, 65535, &replay->port));
-  table.Value("--bind", BindAddress(&replay->bindAddress));
+  table.Value("--bind", NumericIpv4("--bind", &replay->bindAddress));
   table.Value("--speed", Positive("--speed", 1000, &replay->speed, kMinRate));
   table.Value("--seconds", Positive("--seconds", kMaxSeconds, &replay->seconds));
   table.Flag("--loop", &replay->loop);
@@ -455,7 +325,7 @@ bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::stri
     return true;
   });
   table.Value("--port", Whole("--port", 0, 65535, &firstPort));
-  table.Value("--bind", BindAddress(&tuio->bindAddress));
+  table.Value("--bind", NumericIpv4("--bind", &tuio->bindAddress));
   table.Value("--profile", [tuio](const std::string& text, std::string* error) {
     if (ParseTuioProfiles(text, &tuio->profiles)) return true;
     *error = "unknown profile '" + text + "'; the profiles are 2Dcur, 2Dobj, 2Dblb, all";
@@ -486,7 +356,7 @@ bool ParseRelay(std::vector<std::string> args, RelayOptions* relay, std::string*
   double predictMs = 0;
   OptionTable table;
   table.Value("--port", Whole("--port", 0, 65535, &relay->port));
-  table.Value("--bind", BindAddress(&relay->bindAddress));
+  table.Value("--bind", NumericIpv4("--bind", &relay->bindAddress));
   table.Value("--predict", [&predictMs](const std::string& text, std::string* error) {
     char* end = nullptr;
     double v = text.empty() ? -1 : std::strtod(text.c_str(), &end);

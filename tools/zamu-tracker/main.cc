@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/build_info/build_info.h"
+#include "tools/common/host_port.h"
 #include "tools/zamu-tracker/check_commands.h"
 #include "tools/zamu-tracker/command_line.h"
 #include "tools/zamu-tracker/recorder.h"
@@ -28,8 +29,7 @@ int Fail(const std::string& message) {
 
 // A server that could not listen; when the port was taken, says what to do about it.
 int FailToListen(const std::string& error, bool portInUse) {
-  return Fail(portInUse ? error + "; another program holds the port: --port 0 picks a free one"
-                        : error);
+  return Fail(portInUse ? error + PortInUseHint("--port 0") : error);
 }
 
 // Tests and scripts read this line to learn the port; it must leave at once.

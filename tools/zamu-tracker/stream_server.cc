@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/common/listener.h"
+
 namespace zamu {
 namespace {
 
@@ -114,34 +116,10 @@ std::string StreamServer::address() const {
 }
 
 bool StreamServer::Start(std::string* error) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(options_.port);
-  if (::inet_pton(AF_INET, options_.bindAddress.c_str(), &addr.sin_addr) != 1) {
-    *error = "not an IPv4 address: " + options_.bindAddress;
-    return false;
-  }
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener.valid()) {
-    *error = ErrnoText("socket");
-    return false;
-  }
-  int on = 1;
-  ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  socklen_t len = sizeof addr;
-  if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    const int failure = errno;
-    portInUse_ = failure == EADDRINUSE;
-    *error = "bind " + options_.bindAddress + ":" + std::to_string(options_.port) + ": " +
-             std::strerror(failure);
-    return false;
-  }
-  // A full backlog: a client that connects with a very short time-out needs room at once.
-  if (::listen(listener.get(), SOMAXCONN) != 0 ||
-      ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    *error = ErrnoText("listen");
-    return false;
-  }
+  uint16_t port = options_.port;
+  UniqueFd listener = BindSocket(SOCK_STREAM, options_.bindAddress, &port, SocketMode::kBlocking,
+                                 error, {"bind", nullptr, &portInUse_});
+  if (!listener.valid()) return false;
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     *error = ErrnoText("pipe");
@@ -149,7 +127,7 @@ bool StreamServer::Start(std::string* error) {
   }
   wakeRead_.Reset(wake[0]);
   wakeWrite_.Reset(wake[1]);
-  port_ = ntohs(addr.sin_port);
+  port_ = port;
   listener_ = std::move(listener);
   acceptThread_ = std::thread(&StreamServer::AcceptLoop, this);
   return true;

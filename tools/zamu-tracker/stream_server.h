@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/zamu-tracker/unique_fd.h"
+#include "tools/common/unique_fd.h"
 
 namespace zamu {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/zamu-tracker/unique_fd.h"
+#include "tools/common/unique_fd.h"
 
 namespace zamu {
 

@@ -1,4 +1,4 @@
-#include "tools/tuio_bridge/sockets.h"
+#include "tools/common/listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/common/host_port.h"
+
 namespace zamu {
 
-UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, const char* freePort,
-                    std::string* error) {
-  const std::string where =
-      (type == SOCK_DGRAM ? "udp " : "tcp ") + address + ":" + std::to_string(*port) + ": ";
+UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, SocketMode mode,
+                    std::string* error, const BindReport& report) {
+  const char* label = report.label != nullptr ? report.label : type == SOCK_DGRAM ? "udp" : "tcp";
+  const std::string where = std::string(label) + " " + address + ":" + std::to_string(*port) + ": ";
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(*port);
@@ -20,7 +22,8 @@ UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, const 
     *error = where + "not an IPv4 address";
     return UniqueFd();
   }
-  UniqueFd fd(::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  const int flags = SOCK_CLOEXEC | (mode == SocketMode::kNonBlocking ? SOCK_NONBLOCK : 0);
+  UniqueFd fd(::socket(AF_INET, type | flags, 0));
   if (!fd.valid()) {
     *error = where + std::strerror(errno);
     return UniqueFd();
@@ -33,9 +36,9 @@ UniqueFd BindSocket(int type, const std::string& address, uint16_t* port, const 
       ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     const int failure = errno;
     *error = where + std::strerror(failure);
-    if (failure == EADDRINUSE) {
-      *error += std::string("; another program holds the port: ") + freePort + " picks a free one";
-    }
+    if (report.portInUse != nullptr) *report.portInUse = failure == EADDRINUSE;
+    if (failure == EADDRINUSE && report.freePort != nullptr)
+      *error += PortInUseHint(report.freePort);
     return UniqueFd();
   }
   if (type == SOCK_DGRAM) {

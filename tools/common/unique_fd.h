@@ -1,6 +1,6 @@
 // Owns one file descriptor and closes it when it goes.
-#ifndef ZAMU_TOOLS_ZAMU_TRACKER_UNIQUE_FD_H_
-#define ZAMU_TOOLS_ZAMU_TRACKER_UNIQUE_FD_H_
+#ifndef ZAMU_TOOLS_COMMON_UNIQUE_FD_H_
+#define ZAMU_TOOLS_COMMON_UNIQUE_FD_H_
 
 #include <unistd.h>
 
@@ -39,4 +39,4 @@ class UniqueFd {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_ZAMU_TRACKER_UNIQUE_FD_H_
+#endif  // ZAMU_TOOLS_COMMON_UNIQUE_FD_H_

@@ -1,0 +1,146 @@
+// The pieces every tool shares: JSON strings, ports and addresses, the option table, sockets.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/common/host_port.h"
+#include "tools/common/json_text.h"
+#include "tools/common/listener.h"
+#include "tools/common/option_table.h"
+
+namespace zamu {
+namespace {
+
+TEST(JsonText, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"plain", "abc", "\"abc\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"short escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+      {"other controls", std::string("\x00\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
+      {"delete passes", "\x7f", "\"\x7f\""},
+      {"two-byte", "\xC2\xA1", "\"\xC2\xA1\""},
+      {"three-byte", "\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
+      {"four-byte", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      {"stray continuation", "a\x80z", "\"a\\ufffdz\""},
+      {"Latin-1 byte", "caf\xE9", "\"caf\\ufffd\""},
+      {"overlong", "\xC0\xAF", "\"\\ufffd\\ufffd\""},
+      {"surrogate", "\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+      {"cut off", "\xE2\x82", "\"\\ufffd\\ufffd\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.json, JsonString(c.text)) << c.name;
+  std::string out = "x:";
+  AppendJsonString(&out, "y");
+  EXPECT_EQ("x:\"y\"", out);
+}
+
+TEST(HostPort, PortsAndAddresses) {
+  struct Case {
+    std::string text;
+    int lowest;
+    bool ok;
+    std::string host;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:7000", 1, true, "127.0.0.1", 7000},
+      {"tracker.local:1", 1, true, "tracker.local", 1},
+      {"[::1]:65535", 1, true, "[::1]", 65535},
+      {"h:0", 1, false, "", 0},
+      {"h:0", 0, true, "h", 0},
+      {"h:65536", 0, false, "", 0},
+      {":7000", 1, false, "", 0},
+      {"h:", 1, false, "", 0},
+      {"h", 1, false, "", 0},
+      {"h:+7000", 1, false, "", 0},
+      {"h: 7000", 1, false, "", 0},
+      {"h:7000x", 1, false, "", 0},
+      {"h:-1", 0, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string host = "unchanged";
+    uint16_t port = 4242;
+    EXPECT_EQ(c.ok, SplitHostPort(c.text, c.lowest, &host, &port)) << c.text;
+    EXPECT_EQ(c.ok ? c.host : "unchanged", host) << c.text;
+    EXPECT_EQ(c.ok ? c.port : 4242, port) << c.text;
+  }
+  uint16_t port = 0;
+  EXPECT_TRUE(ParsePort("3333", 0, &port));
+  EXPECT_EQ(3333, port);
+  EXPECT_FALSE(ParsePort("", 0, &port));
+}
+
+TEST(OptionTable, ValuesFlagsAndPositionals) {
+  long long count = 0;
+  double rate = 0;
+  std::string bind;
+  bool verbose = false;
+  OptionTable table;
+  table.Value("--count", Whole("--count", 1, 10, &count));
+  table.Value("--rate", Positive("--rate", 100, &rate));
+  table.Value("--bind", NumericIpv4("--bind", &bind));
+  table.Flag("-v", &verbose);
+  table.Flag("--verbose", &verbose);
+  std::vector<std::string> positionals;
+  std::string error;
+  ASSERT_TRUE(table.Parse({"a", "--count", "3", "--rate=2.5", "-v", "--bind=0.0.0.0", "b"},
+                          &positionals, &error))
+      << error;
+  EXPECT_EQ(3, count);
+  EXPECT_EQ(2.5, rate);
+  EXPECT_EQ("0.0.0.0", bind);
+  EXPECT_TRUE(verbose);
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), positionals);
+
+  struct Bad {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Bad bad[] = {
+      {{"--count", "11"}, "--count needs a whole number from 1 to 10, not '11'"},
+      {{"--count"}, "--count needs a value"},
+      {{"--rate", "0"}, "--rate needs a number above 0 up to 100, not '0'"},
+      {{"--bind", "localhost"},
+       "--bind needs a numeric IPv4 address such as 127.0.0.1, not 'localhost'"},
+      {{"--verbose=1"}, "--verbose takes no value"},
+      {{"--nope"}, "unknown option --nope"},
+      {{"-x"}, "unknown option -x"},
+  };
+  for (const Bad& b : bad) {
+    positionals.clear();
+    error.clear();
+    EXPECT_FALSE(table.Parse(b.args, &positionals, &error)) << b.args[0];
+    EXPECT_EQ(b.error, error);
+  }
+}
+
+TEST(BindSocket, TakesAFreePortAndNamesWhatFailed) {
+  for (const int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    uint16_t port = 0;
+    std::string error;
+    UniqueFd fd = BindSocket(type, "127.0.0.1", &port, SocketMode::kNonBlocking, &error);
+    ASSERT_TRUE(fd.valid()) << error;
+    EXPECT_NE(0, port);
+    // The same port again, taken: the reason names the transport and the address.
+    if (type == SOCK_STREAM) {
+      uint16_t again = port;
+      EXPECT_FALSE(BindSocket(type, "127.0.0.1", &again, SocketMode::kBlocking, &error).valid());
+      EXPECT_EQ(0u, error.find("tcp 127.0.0.1:" + std::to_string(port) + ": ")) << error;
+    }
+  }
+  uint16_t port = 0;
+  std::string error;
+  EXPECT_FALSE(BindSocket(SOCK_STREAM, "localhost", &port, SocketMode::kBlocking, &error).valid());
+  EXPECT_EQ("tcp localhost:0: not an IPv4 address", error);
+}
+
+}  // namespace
+}  // namespace zamu
