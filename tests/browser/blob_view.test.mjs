@@ -113,6 +113,16 @@ async function startTracker(args) {
   return { tracker, address };
 }
 
+// No two cells of the connections table run together, with the values shown and with the
+// widest values a cell takes.
+async function checkLayout(page, where) {
+  for (const widest of [false, true]) {
+    const problems = await page.evaluate(tableProblems, 4, widest);
+    check(problems.length === 0, `${where}${widest ? ', widest values' : ''}: the table's cells ` +
+      `keep apart${problems.length ? ': ' + problems.join('; ') : ''}`);
+  }
+}
+
 async function stopCleanly(proc, name) {
   const exit = await proc.stop();
   // 130 = 128 + SIGINT: what shells expect of a program that Ctrl-C ended.
@@ -144,6 +154,76 @@ function blobsInColour() {
       }
       if (found) result.inColour++;
     }
+  }
+  return result;
+}
+
+// Inside the page: what is wrong with the connections table's layout, measured from the page's
+// own boxes: in any row (the header's too), the shown text of a cell (its text's box within the
+// cell's content box) that comes closer than `minGap` pixels to the one before it, or a cell
+// other than the address whose text is cut short. With `widest`, a row of the widest values a
+// cell takes is added for the measure and removed again.
+function tableProblems(minGap, widest) {
+  const body = document.getElementById('rows');
+  let added = null;
+  if (widest) {
+    added = document.createElement('tr');
+    added.innerHTML = '<td class="left num cid"><span class="swatch"></span><span>1023</span></td>' +
+      '<td class="left address num">255.255.255.255:65535</td><td class="left state">closed</td>' +
+      '<td class="num fps">10000.0</td><td class="num blobs">255</td>' +
+      '<td class="num bytes">1023.9 KiB</td>';
+    body.appendChild(added);
+  }
+  const problems = [];
+  for (const row of document.querySelectorAll('#connections-box tr')) {
+    let before = null;
+    for (const cell of row.cells) {
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const text = range.getBoundingClientRect();
+      if (text.width === 0) continue;  // an empty cell
+      const box = cell.getBoundingClientRect(), style = getComputedStyle(cell);
+      const shown = {
+        left: Math.max(text.left, box.left + parseFloat(style.paddingLeft)),
+        right: Math.min(text.right, box.right - parseFloat(style.paddingRight)),
+        text: cell.textContent,
+      };
+      if (!cell.classList.contains('address') && cell.scrollWidth > cell.clientWidth) {
+        problems.push(`"${shown.text}" is cut short`);
+      }
+      if (before && shown.left - before.right < minGap) {
+        problems.push(`"${before.text}" and "${shown.text}" are ${(shown.left - before.right).toFixed(1)} px apart`);
+      }
+      before = shown;
+    }
+  }
+  if (added) added.remove();
+  return problems;
+}
+
+// Inside the page: of the trails drawn with 8 points or more, how many show plainly at an old
+// part (a quarter of the way from their oldest point): that pixel at least 30% of the way from
+// the field's colour to the trail's.
+function trailsShown() {
+  const canvas = document.getElementById('field');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const rgb = hex => [1, 3, 5].map(i => parseInt(hex.slice(i, i + 2), 16));
+  const field = rgb(getComputedStyle(document.documentElement).getPropertyValue('--field').trim());
+  const result = { trails: 0, shown: 0 };
+  for (const { colour, points } of window.blobView.trails) {
+    if (points.length < 8) continue;
+    const k = Math.floor(points.length / 4);
+    const x = Math.round((points[k - 1][0] + points[k][0]) / 2);
+    const y = Math.round((points[k - 1][1] + points[k][1]) / 2);
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) continue;
+    result.trails++;
+    const want = rgb(colour), at = 4 * (y * canvas.width + x);
+    let along = 0, whole = 0;
+    for (let i = 0; i < 3; i++) {
+      along += (pixels[at + i] - field[i]) * (want[i] - field[i]);
+      whole += (want[i] - field[i]) ** 2;
+    }
+    if (along / whole >= 0.3) result.shown++;
   }
   return result;
 }
@@ -193,6 +273,10 @@ try {
     const address = await page.$eval('tr[data-cid="1"] .address', cell => cell.textContent);
     check(/^127\.0\.0\.1:\d+$/.test(address), `the panel shows the tracker's address (${address})`);
     await page.screenshot({ path: join(opts.artefacts, 'blob-view-1280x720.png') });
+    await checkLayout(page, '1280x720');
+    const trails = await page.evaluate(trailsShown);
+    check(trails.trails > 0 && trails.shown >= Math.ceil(0.8 * trails.trails),
+      `the trails show plainly (${trails.shown} of ${trails.trails})`);
 
     // A phone's window (which reloads the page), once it has drawn trails.
     await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
@@ -205,6 +289,7 @@ try {
     check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs) && drawn.cssSquare,
       `on a phone too (${drawn.inColour} of ${drawn.blobs})`);
     check(await page.evaluate(fits, false), 'the page fits a phone\'s width');
+    await checkLayout(page, '390x844');
     await page.screenshot({ path: join(opts.artefacts, 'blob-view-phone.png'), fullPage: true });
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
     await page.waitForFunction(() => getComputedStyle(document.body).backgroundColor !== 'rgb(244, 245, 247)',
@@ -259,6 +344,12 @@ try {
         `(${drawn.inColour} of ${drawn.blobs})`);
     }
     await tabs[1].screenshot({ path: join(opts.artefacts, 'blob-view-connections.png') });
+    await checkLayout(tabs[1], '1280x720, four connections');
+    await tabs[1].setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await tabs[1].waitForFunction(() => document.querySelectorAll('#rows tr').length === 3,
+      { timeout: patience, polling: 100 });
+    await checkLayout(tabs[1], '390x844, four connections');
+    await tabs[1].screenshot({ path: join(opts.artefacts, 'blob-view-connections-phone.png'), fullPage: true });
     await stopCleanly(host, 'zamu-host');
   }
 } catch (error) {
