@@ -25,7 +25,7 @@ void BlobStage::Apply(std::vector<BlobSample>* frame, double seconds) {
       }
       track.frame = frame_;
       const BlobMotion m = track.filter.Filter(s.x, s.y, seconds);
-      const double speed = std::hypot(m.vx, m.vy);
+      const double speed = std::sqrt(m.vx * m.vx + m.vy * m.vy);
       s.x = static_cast<float>(m.x);
       s.y = static_cast<float>(m.y);
       s.dx = static_cast<float>(m.vx);
@@ -36,7 +36,7 @@ void BlobStage::Apply(std::vector<BlobSample>* frame, double seconds) {
       ay = m.ay;
     } else if (options_.predictSeconds > 0 && std::isfinite(s.accel)) {
       // The tracker's own accel, taken along its velocity.
-      const double speed = std::hypot(s.dx, s.dy);
+      const double speed = std::sqrt(s.dx * s.dx + s.dy * s.dy);
       if (speed > 0 && std::isfinite(speed)) {
         ax = s.accel * s.dx / speed;
         ay = s.accel * s.dy / speed;

@@ -67,7 +67,7 @@ BlobMotion OneEuroFilter2D::Filter(double x, double y, double seconds) {
   const double alphaD = SmoothingFactor(params_.dCutoff, step);
   dx_ = Blend(alphaD, (x - state_.x) * rate, dx_);
   dy_ = Blend(alphaD, (y - state_.y) * rate, dy_);
-  const double cutoff = params_.minCutoff + params_.beta * std::hypot(dx_, dy_);
+  const double cutoff = params_.minCutoff + params_.beta * std::sqrt(dx_ * dx_ + dy_ * dy_);
   const double alpha = SmoothingFactor(cutoff, step);
   BlobMotion next;
   next.x = Blend(alpha, x, state_.x);

@@ -28,11 +28,12 @@ bool ParsePlacement(const std::string& text, Placement* out, std::string* error)
 
 void Place(const Placement& place, BlobSample* s) {
   const double sx = place.x1 - place.x0, sy = place.y1 - place.y0;
-  const double speed = std::hypot(s->dx, s->dy);
+  const double speed = std::sqrt(s->dx * s->dx + s->dy * s->dy);
   s->x = static_cast<float>(place.x0 + sx * s->x);
   s->y = static_cast<float>(place.y0 + sy * s->y);
   const double dx = sx * s->dx, dy = sy * s->dy;
-  const double scale = speed > 0 ? std::hypot(dx, dy) / speed : (std::fabs(sx) + std::fabs(sy)) / 2;
+  const double scale =
+      speed > 0 ? std::sqrt(dx * dx + dy * dy) / speed : (std::fabs(sx) + std::fabs(sy)) / 2;
   s->dx = static_cast<float>(dx);
   s->dy = static_cast<float>(dy);
   s->accel = static_cast<float>(s->accel * scale);
