@@ -11,6 +11,8 @@
 namespace zamu {
 namespace bench {
 
+// The filter stage of zamu-tracker relay per blob, against its bare pass.
+void RegisterBlobFilterBenchmarks(std::vector<PairedFigure>* figures);
 // One frame through the frame cutter, in place and split, against the bare search.
 void RegisterCutBenchmarks(std::vector<PairedFigure>* figures);
 // A handler's framing fed through a socketpair, against the plain frame cutter.

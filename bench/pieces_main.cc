@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   RegisterStreamCheckBenchmarks(&figures);
   RegisterDeliveryBenchmarks(&figures, ZAMU_XTRA_PATH);
   RegisterPrintBenchmarks(&figures);
+  RegisterBlobFilterBenchmarks(&figures);
   // Five repetitions of every run, in random order across runs, so that module and baseline
   // share the machine's moods; flags given on the command line come later and win.
   std::vector<char*> args(argv, argv + argc);

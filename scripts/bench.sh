@@ -17,7 +17,8 @@ esac
 scripts/install-deps.sh build bench
 cmake --preset release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j"${BENCH_JOBS:-$(nproc)}" \
-  --target zamu_bench_pieces zamu_bench_loopback zamu_bench_tuio zamu_bench_view zamu_bench_scale \
+  --target zamu_bench_pieces zamu_bench_loopback zamu_bench_tuio zamu_bench_relay zamu_bench_view \
+  zamu_bench_scale \
   >/dev/null
 
 rows=$(mktemp)
@@ -28,6 +29,8 @@ echo "== end to end over loopback" >&2
 build-release/bench/zamu_bench_loopback >>"$rows"
 echo "== zamu-tracker tuio" >&2
 build-release/bench/zamu_bench_tuio >>"$rows"
+echo "== zamu-tracker relay and its filter stage" >&2
+build-release/bench/zamu_bench_relay >>"$rows"
 echo "== the live page's cost to delivery" >&2
 build-release/bench/zamu_bench_view >>"$rows"
 echo "== growth beside the select reactor, and at scale" >&2
