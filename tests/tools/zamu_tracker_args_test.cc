@@ -147,9 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"dump"}, "dump needs one FILE"},
         BadArgs{{"dump", "a.rec", "-"}, "dump needs one FILE"},
         BadArgs{{"dump", "a.rec", "--seconds", "1"}, "unknown option --seconds"},
-        BadArgs{{"dump", "a.rec", "--samples", "--json"}, "--samples lists blobs as text"},
-        BadArgs{{"check", "127.0.0.1:7000", "--json", "--samples"},
-                "--samples lists blobs as text"}),
+        BadArgs{{"dump", "a.rec", "--samples=yes"}, "--samples takes no value"}),
     [](const auto& info) {
       std::string name = std::to_string(info.index);
       for (const std::string& arg : info.param.args) {

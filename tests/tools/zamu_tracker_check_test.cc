@@ -9,6 +9,7 @@
 
 #include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
+#include "tests/zamu_host/json_reader.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
 
@@ -191,13 +192,18 @@ TEST(ZamuTrackerDump, RawBytesFromStandardInput) {
       << r.out;
 }
 
-TEST(ZamuTrackerDump, SamplesListsEveryGoodFramesBlobsWithItsArrival) {
+// Two good frames, then one whose count says 2 but holds one sample.
+std::string SamplesRecording() {
   const std::string first = EncodeFrame({{7, 0.5f, 0.25f, -0.125f, 2, 0.1f}, {8, 1, 0, 0, 0, 0}});
   const std::string second = EncodeFrame({});
   std::string broken = EncodeFrame({{9, 0.5f, 0.5f, 0, 0, 0}});
-  broken[0] = 2;  // count 2 but one sample
+  broken[0] = 2;
+  return RecordingBytes({{1500, first}, {2500, second}, {40000, broken}});
+}
+
+TEST(ZamuTrackerDump, SamplesListsEveryGoodFramesBlobsWithItsArrival) {
   TempFile file("samples.ztr");
-  WriteFile(file.path(), RecordingBytes({{1500, first}, {2500, second}, {40000, broken}}));
+  WriteFile(file.path(), SamplesRecording());
   ProgramResult r = RunProgram(kZamuTracker, {"dump", file.path(), "--samples"}, kPatience);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -212,6 +218,38 @@ TEST(ZamuTrackerDump, SamplesListsEveryGoodFramesBlobsWithItsArrival) {
       << r.out;
   EXPECT_TRUE(Has(r.out, "\nverdict: fault: frame 3 at byte 64: count 2 but 24 sample bytes\n"))
       << r.out;
+}
+
+TEST(ZamuTrackerDump, SamplesWithJsonAddThemToEachGoodFramesObject) {
+  TempFile file("samples.ztr");
+  WriteFile(file.path(), SamplesRecording());
+  ProgramResult r =
+      RunProgram(kZamuTracker, {"dump", file.path(), "--samples", "--json"}, kPatience);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"frame\":1,\"offset\":0,\"bytes\":56,\"verdict\":\"good\",\"count\":2,"
+                        "\"time\":0.001500,\"samples\":[{\"id\":7,\"x\":0.5,\"y\":0.25,"
+                        "\"dx\":-0.125,\"dy\":2,\"accel\":0.1},{\"id\":8,\"x\":1,\"y\":0,\"dx\":0,"
+                        "\"dy\":0,\"accel\":0}]}\n"
+                        "{\"frame\":2,\"offset\":56,\"bytes\":8,\"verdict\":\"good\",\"count\":0,"
+                        "\"time\":0.002500,\"samples\":[]}\n"
+                        "{\"frame\":3,\"offset\":64,",
+                        0),
+            0u)
+      << r.out;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < r.out.size();) {
+    size_t end = r.out.find('\n', at);
+    lines.push_back(r.out.substr(at, end - at));
+    at = end == std::string::npos ? r.out.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_FALSE(Has(lines[2], "\"samples\":")) << "a broken frame has no samples: " << lines[2];
+  EXPECT_EQ(lines[3].rfind("{\"summary\":", 0), 0u) << lines[3];
+  for (const std::string& line : lines) {
+    Json parsed;
+    EXPECT_TRUE(ParseJson(line, &parsed)) << line;
+  }
 }
 
 TEST(ZamuTrackerDump, AFileThatIsNoRecordingPointsToRawInput) {

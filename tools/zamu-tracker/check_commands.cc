@@ -117,7 +117,7 @@ int RunCheck(const CheckArgs& args, int stopFd) {
   }
   std::unique_ptr<ReportSink> writer = MakeWriter(args.json);
   std::optional<SampleListing> listing;
-  if (args.samples) listing.emplace(std::cout, writer.get());
+  if (args.samples) listing.emplace(std::cout, args.json);
   StreamChecker checker(listing ? &*listing : writer.get(), args.frames);
   const auto deadline = connected + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(args.seconds));
@@ -133,7 +133,7 @@ int RunCheck(const CheckArgs& args, int stopFd) {
 int RunDump(const DumpArgs& args, int stopFd) {
   std::unique_ptr<ReportSink> writer = MakeWriter(args.json);
   std::optional<SampleListing> listing;
-  if (args.samples) listing.emplace(std::cout, writer.get());
+  if (args.samples) listing.emplace(std::cout, args.json);
   StreamChecker checker(listing ? &*listing : writer.get(), args.frames);
   if (args.file != "-") {
     RecordingReader reader;

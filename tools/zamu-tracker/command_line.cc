@@ -117,7 +117,7 @@ a finite number are dropped and counted.
   --seconds S      stop after S seconds (default: until Ctrl-C)
   -v, --verbose    report connections, clients and faults on stderr, and totals at the end
 )"},
-    {"check", R"(  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json | --samples]
+    {"check", R"(  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json] [--samples]
 )",
      R"(check: connects to HOST:PORT as the module does and cuts the stream with the module's own
 framing, then says what each frame is and why the stream fails, if it does. Verdicts, each
@@ -133,8 +133,9 @@ connection, and so does check (reading up to 0.25 s more to explain the fault).
   --json           one JSON object a line per frame, then the summary
   --samples        every good frame's blobs, a line each (id, x, y, dx, dy, accel), after
                    a line with the frame's number, arrival time and byte; then the summary
+                   (with --json: a "samples" list in each good frame's object)
 )"},
-    {"dump", R"(  zamu-tracker dump FILE|- [--frames N] [--json | --samples]
+    {"dump", R"(  zamu-tracker dump FILE|- [--frames N] [--json] [--samples]
 )",
      R"(dump: the same report on a recording made by record (arrival times included), or with - on
 raw stream bytes from standard input (a capture made with any tool).
@@ -214,10 +215,6 @@ bool ParseCheck(const std::vector<std::string>& args, CheckArgs* check, std::str
   table.Flag("--samples", &check->samples);
   std::vector<std::string> positionals;
   if (!table.Parse(args, &positionals, error)) return false;
-  if (check->samples && check->json) {
-    *error = "--samples lists blobs as text and can't be combined with --json";
-    return false;
-  }
   if (positionals.size() != 1) {
     *error = "check needs one HOST:PORT";
     return false;
@@ -242,10 +239,6 @@ bool ParseDump(const std::vector<std::string>& args, DumpArgs* dump, std::string
     }
   }
   if (!table.Parse(rest, &positionals, error)) return false;
-  if (dump->samples && dump->json) {
-    *error = "--samples lists blobs as text and can't be combined with --json";
-    return false;
-  }
   if (stdinGiven) positionals.push_back("-");
   if (positionals.size() != 1) {
     *error = "dump needs one FILE (a recording), or - for raw bytes on standard input";

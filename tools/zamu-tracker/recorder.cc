@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/unique_fd.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tools/zamu-tracker/recording_file.h"
 #include "tools/zamu-tracker/tracker_connection.h"
-#include "tools/common/unique_fd.h"
 
 namespace zamu {
 namespace {
