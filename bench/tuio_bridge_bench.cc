@@ -3,11 +3,10 @@
 //   - latency from sending a bundle to the client having the whole frame (the copy: the whole
 //     datagram), one bundle at a time, p50 and p99;
 //   - the highest sustained rate of bundles, with at most kWindow bundles unanswered.
-// Bundles of 20 and 255 cursors, encoded with liblo. Prints the table rows on stdout.
+// Bundles of 20 and 255 cursors (bench/tuio_bundles.h). Prints the table rows on stdout.
 //
 //   zamu_bench_tuio [--quick]     --quick: short runs, for a smoke run
 #include <arpa/inet.h>
-#include <lo/lo.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +29,7 @@
 #include "bench/loopback.h"
 #include "bench/result_table.h"
 #include "bench/thread_cpu.h"
+#include "bench/tuio_bundles.h"
 #include "tools/tuio_bridge/tuio_bridge.h"
 
 namespace zamu {
@@ -40,39 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWindow = 32;
 constexpr int kDistinctBundles = 1000;
-
-// kDistinctBundles 2Dcur bundles of `entities` cursors with fseq 1, 2, ...; positions move.
-std::vector<std::string> MakeBundles(int entities) {
-  std::vector<std::string> bundles;
-  for (int f = 1; f <= kDistinctBundles; ++f) {
-    lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
-    lo_message alive = lo_message_new();
-    lo_message_add_string(alive, "alive");
-    for (int s = 1; s <= entities; ++s) lo_message_add_int32(alive, s);
-    lo_bundle_add_message(bundle, "/tuio/2Dcur", alive);
-    for (int s = 1; s <= entities; ++s) {
-      lo_message set = lo_message_new();
-      lo_message_add_string(set, "set");
-      lo_message_add_int32(set, s);
-      lo_message_add_float(set, static_cast<float>((s * 7 + f) % 1000) / 1000);
-      lo_message_add_float(set, static_cast<float>((s * 13 + f) % 1000) / 1000);
-      lo_message_add_float(set, 0.1f);
-      lo_message_add_float(set, -0.1f);
-      lo_message_add_float(set, 0.5f);
-      lo_bundle_add_message(bundle, "/tuio/2Dcur", set);
-    }
-    lo_message fseq = lo_message_new();
-    lo_message_add_string(fseq, "fseq");
-    lo_message_add_int32(fseq, f);
-    lo_bundle_add_message(bundle, "/tuio/2Dcur", fseq);
-    size_t size = 0;
-    void* bytes = lo_bundle_serialise(bundle, nullptr, &size);
-    bundles.emplace_back(static_cast<char*>(bytes), size);
-    std::free(bytes);
-    lo_bundle_free_recursive(bundle);
-  }
-  return bundles;
-}
 
 // A running relay: datagrams in on udpPort, a TCP stream out on tcpPort.
 class Relay {
@@ -354,7 +321,7 @@ bool Run(const std::vector<std::string>& bundles, size_t frame, bool quick, Resu
 
 void RunTuioBridgeBench(bool quick) {
   for (int entities : {20, 255}) {
-    std::vector<std::string> bundles = MakeBundles(entities);
+    std::vector<std::string> bundles = MakeTuioBundles(entities, kDistinctBundles, false);
     // Every bundle of one size serialises to the same length; the copy answers with it.
     const size_t frame = 8 + 24 * static_cast<size_t>(entities);
     Results bridge, copy;

@@ -22,7 +22,7 @@ node_packages() { command -v node >/dev/null && command -v npm >/dev/null || ech
 
 packages_of() {
   case "$1" in
-    build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev libcpp-httplib-dev ;;
+    build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev liboscpack-dev libcpp-httplib-dev ;;
     test) echo libgtest-dev libgmock-dev python3-liblo chromium $(node_packages) ;;
     bench) echo libbenchmark-dev ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;

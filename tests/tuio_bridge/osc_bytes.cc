@@ -28,6 +28,10 @@ std::string OscMessage(const std::string& address, const std::vector<OscArg>& ar
       uint32_t bits;
       std::memcpy(&bits, f, 4);
       PutUint32(&body, bits);
+    } else if (const OscTime* t = std::get_if<OscTime>(&arg)) {
+      tags += 't';
+      PutUint32(&body, static_cast<uint32_t>(t->value >> 32));
+      PutUint32(&body, static_cast<uint32_t>(t->value));
     } else {
       tags += 's';
       PutString(&body, std::get<std::string>(arg));
@@ -64,6 +68,33 @@ std::string CursorBundle(int32_t fseq, const std::vector<Cursor>& cursors,
         OscMessage(address, {std::string("set"), c.id, c.x, c.y, c.dx, c.dy, c.accel}));
   }
   elements.push_back(OscMessage(address, {std::string("fseq"), fseq}));
+  return OscBundle(elements);
+}
+
+std::string FrameMessage(int32_t frameId, const std::string& source) {
+  return OscMessage("/tuio2/frm", {frameId, OscTime{1}, (640 << 16) | 480, source});
+}
+
+std::string PointerMessage(const Cursor& c) {
+  // s_id tu_id c_id x y angle shear radius press X Y P m p
+  return OscMessage("/tuio2/ptr",
+                    {c.id, 0, 0, c.x, c.y, 0.f, 0.f, 0.01f, 1.f, c.dx, c.dy, 0.f, c.accel, 0.f});
+}
+
+std::string AliveMessage(const std::vector<int32_t>& ids) {
+  std::vector<OscArg> args(ids.begin(), ids.end());
+  return OscMessage("/tuio2/alv", args);
+}
+
+std::string PointerBundle(int32_t frameId, const std::vector<Cursor>& cursors,
+                          const std::string& source) {
+  std::vector<std::string> elements = {FrameMessage(frameId, source)};
+  std::vector<int32_t> ids;
+  for (const Cursor& c : cursors) {
+    elements.push_back(PointerMessage(c));
+    ids.push_back(c.id);
+  }
+  elements.push_back(AliveMessage(ids));
   return OscBundle(elements);
 }
 

@@ -11,7 +11,11 @@
 
 namespace zamu {
 
-using OscArg = std::variant<int32_t, float, std::string>;
+// An OSC time tag argument (type tag 't').
+struct OscTime {
+  uint64_t value;
+};
+using OscArg = std::variant<int32_t, float, std::string, OscTime>;
 
 std::string OscMessage(const std::string& address, const std::vector<OscArg>& args);
 // time tag 1 means "immediately".
@@ -26,6 +30,15 @@ struct Cursor {
 // A 2Dcur bundle: optional source, alive (the cursors' ids), one set per cursor, fseq.
 std::string CursorBundle(int32_t fseq, const std::vector<Cursor>& cursors,
                          const std::string& source = "");
+
+// A TUIO 2.0 bundle of pointers: frm (frame id, time tag, dim, source), one ptr per cursor
+// (with the velocity arguments X Y P m p), alv (the cursors' ids).
+std::string PointerBundle(int32_t frameId, const std::vector<Cursor>& cursors,
+                          const std::string& source = "test:0@127.0.0.1");
+// Its messages, for bundles made of other pieces.
+std::string FrameMessage(int32_t frameId, const std::string& source = "test:0@127.0.0.1");
+std::string PointerMessage(const Cursor& c);
+std::string AliveMessage(const std::vector<int32_t>& ids);
 
 }  // namespace zamu
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,19 +22,25 @@ using S = std::string;
 using Ids = std::vector<int>;
 
 // Python's liblo, a TUIO encoder that is not the bridge's, sends cursors that appear, move and
-// go, over UDP and over TCP.
-class FromAnotherEncoder : public ::testing::TestWithParam<const char*> {};
+// go, over UDP and over TCP, as TUIO 1.1 and as TUIO 2.0.
+struct Encoding {
+  const char* transport;
+  const char* version;
+};
+class FromAnotherEncoder : public ::testing::TestWithParam<Encoding> {};
 
 TEST_P(FromAnotherEncoder, CursorsAppearMoveAndGo) {
-  const std::string transport = GetParam();
+  const std::string transport = GetParam().transport, version = GetParam().version;
   OneSource s;
-  ASSERT_TRUE(s.Start({"--listen", transport == "tcp" ? "tcp:0" : "0"}));
+  std::optional<std::string> tuio2;
+  if (version == "2.0") tuio2 = "python:0@127.0.0.1";
+  ASSERT_TRUE(s.Start({"--listen", transport == "tcp" ? "tcp:0" : "0"}, tuio2));
   HostReader& host = s.host;
 
-  ProgramResult sent = RunProgram(
-      ZAMU_SYSTEM_PYTHON3,
-      {ZAMU_TUIO_SENDER_SCRIPT, transport, std::to_string(s.bridge.mappings()[0].inputPort)},
-      kPatience);
+  ProgramResult sent = RunProgram(ZAMU_SYSTEM_PYTHON3,
+                                  {ZAMU_TUIO_SENDER_SCRIPT, transport,
+                                   std::to_string(s.bridge.mappings()[0].inputPort), version},
+                                  kPatience);
   ASSERT_TRUE(sent.exited && sent.exitCode == 0) << sent.err;
 
   std::vector<HostBlob> f;
@@ -56,8 +63,121 @@ TEST_P(FromAnotherEncoder, CursorsAppearMoveAndGo) {
   EXPECT_TRUE(f.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(TuioBridgeCli, FromAnotherEncoder, ::testing::Values("udp", "tcp"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(TuioBridgeCli, FromAnotherEncoder,
+                         ::testing::Values(Encoding{"udp", "1.1"}, Encoding{"tcp", "1.1"},
+                                           Encoding{"udp", "2.0"}, Encoding{"tcp", "2.0"}),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(info.param.transport) + "_tuio" + info.param.version;
+                           name.erase(name.find('.'), 1);
+                           return name;
+                         });
+
+// TUIO 2.0 written byte by byte: pointers, tokens and bounds in one frame, a late frame, and
+// messages the bridge does not take, which are not bad either.
+TEST(TuioBridgeCli, Tuio2Frames) {
+  OneSource s;
+  const std::string source = "wall:0@10.0.0.9";
+  ASSERT_TRUE(s.Start({"--listen", "0", "-v"}, source));
+  auto& [bridge, host, sender] = s;
+  // tok s_id tu_id c_id x y angle; bnd s_id x y angle w h area
+  const std::string token = OscMessage("/tuio2/tok", {2, 0, 7, 0.2f, 0.3f, 1.5f});
+  ASSERT_TRUE(sender.Send(OscBundle({
+      FrameMessage(10, source),
+      PointerMessage({1, 0.1f, 0.15f, 0.01f, 0.02f, 0.5f}),
+      token,
+      OscMessage("/tuio2/sym", {2, 0, 7, S("fiducial"), S("7")}),
+      OscMessage("/tuio2/bnd", {2, 0.21f, 0.31f, 1.5f, 0.1f, 0.1f, 0.01f}),
+      OscMessage("/tuio2/bnd", {3, 0.4f, 0.5f, 0.f, 0.2f, 0.1f, 0.02f}),
+      AliveMessage({3, 2, 1}),
+  })));
+  std::vector<HostBlob> f;
+  ASSERT_TRUE(host.NextFrame(&f));
+  ASSERT_EQ(IdsOf(f), (Ids{3, 2, 1}));
+  EXPECT_FLOAT_EQ(f[0].x, 0.4f);
+  EXPECT_FLOAT_EQ(f[1].x, 0.2f);  // the token, not its bounds
+  EXPECT_FLOAT_EQ(f[2].x, 0.1f);
+  EXPECT_FLOAT_EQ(f[2].y, 0.15f);
+  EXPECT_FLOAT_EQ(f[2].dx, 0.01f);
+  EXPECT_FLOAT_EQ(f[2].dy, 0.02f);
+  EXPECT_FLOAT_EQ(f[2].accel, 0.5f);
+  EXPECT_DOUBLE_EQ(f[1].dx, 0);  // no velocity given
+
+  // Frame 9 is late and dropped whole (sent at once after 10: a second later it would be a
+  // tracker that started over). Frame 11 moves 3, and 1 has gone.
+  ASSERT_TRUE(sender.Send(OscBundle({FrameMessage(10, source), AliveMessage({3, 2, 1})})));
+  ASSERT_TRUE(sender.Send(OscBundle({FrameMessage(9, source), AliveMessage({9})})));
+  ASSERT_TRUE(sender.Send(OscBundle(
+      {FrameMessage(11, source), OscMessage("/tuio2/bnd", {3, 0.6f, 0.5f, 0.f, 0.2f, 0.1f, 0.02f}),
+       AliveMessage({2, 3})})));
+  ASSERT_TRUE(host.NextFrame(&f));
+  ASSERT_EQ(IdsOf(f), (Ids{3, 2, 1}));
+  ASSERT_TRUE(host.NextFrame(&f));
+  ASSERT_EQ(IdsOf(f), (Ids{2, 3}));
+  EXPECT_FLOAT_EQ(f[1].x, 0.6f);
+  ASSERT_TRUE(sender.Send(OscBundle({FrameMessage(12, source), AliveMessage({})})));
+  ASSERT_TRUE(host.NextFrame(&f));
+  EXPECT_TRUE(f.empty());
+  const std::string err = bridge.Stop();
+  EXPECT_NE(err.find(" 1 late"), std::string::npos) << err;
+  EXPECT_EQ(err.find(" bad ("), std::string::npos) << err;
+}
+
+// Without --profile every profile is served, in one frame.
+TEST(TuioBridgeCli, EveryProfileIsServedByDefault) {
+  OneSource s;
+  ASSERT_TRUE(s.Start({"--listen", "0"}));
+  ASSERT_TRUE(s.sender.Send(OscBundle({
+      OscMessage("/tuio/2Dobj", {S("alive"), 40}),
+      OscMessage("/tuio/2Dobj", {S("set"), 40, 3, 0.4f, 0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}),
+      OscMessage("/tuio/2Dobj", {S("fseq"), 1}),
+  })));
+  std::vector<HostBlob> f;
+  ASSERT_TRUE(s.host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), (Ids{kSyncMarkerId, 40}));  // the marker is a cursor: it comes first
+  ASSERT_TRUE(s.sender.Send(OscBundle({
+      OscMessage("/tuio/2Dblb", {S("alive"), 50}),
+      OscMessage("/tuio/2Dblb",
+                 {S("set"), 50, 0.5f, 0.5f, 0.f, 0.1f, 0.1f, 0.01f, 0.f, 0.f, 0.f, 0.f, 0.f}),
+      OscMessage("/tuio/2Dblb", {S("fseq"), 1}),
+  })));
+  ASSERT_TRUE(s.host.NextFrame(&f));
+  EXPECT_EQ(IdsOf(f), (Ids{kSyncMarkerId, 40, 50}));
+}
+
+// A profile that is not served is named once on stderr, without -v too, and counted.
+TEST(TuioBridgeCli, AProfileNotServedIsNamedOnce) {
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "-v" : "without -v");
+    OneSource s;
+    std::vector<std::string> args = {"--listen", "0", "--profile", "2Dcur"};
+    if (verbose) args.push_back("-v");
+    ASSERT_TRUE(s.Start(args));
+    const std::string object = OscBundle({
+        OscMessage("/tuio/2Dobj", {S("alive"), 40}),
+        OscMessage("/tuio/2Dobj", {S("fseq"), 1}),
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(s.sender.Send(object));
+    ASSERT_TRUE(s.sender.Send(OscBundle({OscMessage("/tuio2/tok", {2, 0, 7, 0.2f, 0.3f, 1.5f})})));
+    ASSERT_TRUE(s.sender.Send(CursorBundle(1, {{5, 0.5f, 0.5f}})));
+    std::vector<HostBlob> f;
+    ASSERT_TRUE(s.host.NextFrame(&f));
+    EXPECT_EQ(IdsOf(f), Ids{5});
+    const std::string err = s.bridge.Stop();
+    const std::string where = "127.0.0.1:" + std::to_string(s.bridge.mappings()[0].inputPort);
+    for (const char* address : {"/tuio/2Dobj", "/tuio2/tok"}) {
+      const std::string notice = "zamu-tracker: ignoring " + std::string(address) +
+                                 " bundles from " + where + ": serve them with --profile all\n";
+      size_t at = err.find(notice);
+      ASSERT_NE(at, std::string::npos) << notice << " in:\n" << err;
+      EXPECT_EQ(err.find(notice, at + 1), std::string::npos) << err;
+    }
+    if (verbose) {
+      EXPECT_NE(err.find(", 3 ignored (/tuio/2Dobj), 1 ignored (/tuio2/tok)"), std::string::npos)
+          << err;
+    }
+  }
+}
 
 TEST(TuioBridgeCli, SeveralSourcesEachOnAPortOfItsOwn) {
   BridgeProcess bridge;
@@ -364,6 +484,7 @@ TEST(TuioBridgeCli, BadArguments) {
       {{"--listen", "udp:x:1"}, "numeric IPv4"},
       {{"--listen", "70000"}, "port from 0 to 65535"},
       {{"--profile", "3Dcur"}, "unknown profile '3Dcur'"},
+      {{"--profile", "2Dcur,"}, "unknown profile '2Dcur,'"},
       {{"--timeout", "0"}, "--timeout needs a number above 0"},
       {{"--port", "65535", "--listen", "1", "--listen", "2"}, "no room for 2 frame ports"},
       {{"extra"}, "takes no argument 'extra'"},

@@ -21,9 +21,6 @@ const std::string kZamuTracker = ZAMU_TRACKER_BINARY;
 const std::string kZamuHost = ZAMU_HOST_BINARY;
 const std::string kXtra = ZAMU_XTRA_PATH;
 
-// A session id no test uses for its own cursors.
-constexpr int32_t kMarkerId = 900000;
-
 bool ParseMapping(const std::string& line, Mapping* mapping) {
   static const std::regex pattern(
       R"re(^(udp|tcp) [0-9.]+:([0-9]+)(?: source "(.*)")? -> ([0-9.]+:[0-9]+)$)re");
@@ -201,18 +198,19 @@ bool TuioSender::ClosedByPeer(std::chrono::milliseconds timeout) {
 }
 
 ::testing::AssertionResult Synchronize(TuioSender* sender, const std::vector<HostReader*>& readers,
-                                       const std::string& source) {
+                                       const std::string& source, bool tuio2) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (int attempt = 1; std::chrono::steady_clock::now() < deadline; ++attempt) {
     // The attempt goes in the marker's dx, so a late marker of an earlier attempt is told apart.
     const float mark = static_cast<float>(attempt);
-    sender->Send(CursorBundle(-1, {{kMarkerId, 0.5f, 0.5f, mark}}, source));
+    const Cursor marker = {kSyncMarkerId, 0.5f, 0.5f, mark};
+    sender->Send(tuio2 ? PointerBundle(0, {marker}, source) : CursorBundle(-1, {marker}, source));
     bool all = true;
     for (HostReader* reader : readers) {
       std::vector<HostBlob> blobs;
       bool seen = false;
       while (!seen && reader->NextFrame(&blobs, std::chrono::milliseconds(200))) {
-        seen = blobs.size() == 1 && blobs[0].id == kMarkerId && blobs[0].dx == mark;
+        seen = blobs.size() == 1 && blobs[0].id == kSyncMarkerId && blobs[0].dx == mark;
       }
       all = all && seen;
     }
@@ -221,7 +219,8 @@ bool TuioSender::ClosedByPeer(std::chrono::milliseconds timeout) {
   return ::testing::AssertionFailure() << "the readers never saw a marker frame";
 }
 
-::testing::AssertionResult OneSource::Start(std::vector<std::string> args) {
+::testing::AssertionResult OneSource::Start(std::vector<std::string> args,
+                                            std::optional<std::string> tuio2Source) {
   args.insert(args.end(), {"--port", "0"});
   auto started = bridge.Start(args);
   if (!started) return started;
@@ -230,7 +229,7 @@ bool TuioSender::ClosedByPeer(std::chrono::milliseconds timeout) {
   if (!(m.transport == "tcp" ? sender.OpenTcp(m.inputPort) : sender.OpenUdp(m.inputPort))) {
     return ::testing::AssertionFailure() << "no sender socket";
   }
-  return Synchronize(&sender, {&host});
+  return Synchronize(&sender, {&host}, tuio2Source.value_or(""), tuio2Source.has_value());
 }
 
 std::string LengthPrefixed(const std::string& packet) {

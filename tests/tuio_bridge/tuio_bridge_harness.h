@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,10 +112,15 @@ class TuioSender {
   bool tcp_ = false;
 };
 
+// The session id of Synchronize's markers, which no test uses for its own cursors.
+inline constexpr int32_t kSyncMarkerId = 900000;
+
 // Makes sure every reader gets the sender's next frames: sends marker frames (fseq -1) until
-// each reader has seen the latest one. Frames before it are skipped.
+// each reader has seen the latest one. Frames before it are skipped. With `tuio2` the markers
+// are TUIO 2.0 frames (frame id 0, always taken), so that the markers' entity is gone from the
+// source's next 2.0 frame.
 ::testing::AssertionResult Synchronize(TuioSender* sender, const std::vector<HostReader*>& readers,
-                                       const std::string& source = "");
+                                       const std::string& source = "", bool tuio2 = false);
 
 // The usual set-up: a bridge with one listen port, zamu-host on its source and a sender, in
 // step with each other.
@@ -122,8 +128,10 @@ struct OneSource {
   BridgeProcess bridge;
   HostReader host;
   TuioSender sender;
-  // `args` after "tuio"; --port 0 is added. A TCP sender when the listen port is tcp:.
-  ::testing::AssertionResult Start(std::vector<std::string> args);
+  // `args` after "tuio"; --port 0 is added. A TCP sender when the listen port is tcp:. For a
+  // TUIO 2.0 sender, `tuio2Source` is the source name of its frm messages.
+  ::testing::AssertionResult Start(std::vector<std::string> args,
+                                   std::optional<std::string> tuio2Source = std::nullopt);
 };
 
 // A packet as TUIO over TCP sends it: its 4-byte big-endian length first.

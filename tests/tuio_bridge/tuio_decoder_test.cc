@@ -17,11 +17,7 @@ using S = std::string;
 
 class TuioDecoderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(decoder_.Init(&error)) << error;
-  }
-  bool Decode(std::string bytes, TuioPacket* packet, BadPacket* why) {
+  bool Decode(const std::string& bytes, TuioPacket* packet, BadPacket* why) {
     return decoder_.Decode(bytes.data(), bytes.size(), packet, why);
   }
   TuioDecoder decoder_{TuioProfileSet::All()};
@@ -45,9 +41,13 @@ TEST_F(TuioDecoderTest, TakesEveryProfilesFields) {
   TuioPacket p;
   BadPacket why;
   ASSERT_TRUE(Decode(bundle, &p, &why)) << BadPacketText(why);
+  EXPECT_TRUE(p.hasSource);
   EXPECT_EQ(p.source, "table@10.0.0.2");
+  EXPECT_EQ(p.unserved, 0u);
   const TuioProfileUpdate& cur = p.profiles[0];
+  EXPECT_TRUE(cur.hasAlive);
   EXPECT_EQ(cur.alive, (std::vector<int32_t>{3, 1}));
+  EXPECT_TRUE(cur.hasFseq);
   EXPECT_EQ(cur.fseq, 12);
   ASSERT_EQ(cur.sets.size(), 1u);
   EXPECT_EQ(cur.sets[0].session, 3);
@@ -67,18 +67,100 @@ TEST_F(TuioDecoderTest, TakesEveryProfilesFields) {
   EXPECT_EQ(blb.dx, 0.04f);
   EXPECT_EQ(blb.dy, 0.05f);
   EXPECT_EQ(blb.accel, 0.06f);
-  EXPECT_FALSE(p.profiles[2].fseq.has_value());
+  EXPECT_FALSE(p.profiles[2].hasFseq);
+  EXPECT_FALSE(p.tuio2.present);
 }
 
-TEST_F(TuioDecoderTest, OnlyTheServedProfileIsTaken) {
-  TuioDecoder objects(TuioProfileSet::Only(TuioProfile::k2Dobj));
-  std::string error;
-  ASSERT_TRUE(objects.Init(&error)) << error;
-  std::string bundle = CursorBundle(5, {{1, 0.5f, 0.5f}});
+TEST_F(TuioDecoderTest, TakesTuio2Frames) {
+  std::string bundle = OscBundle({
+      FrameMessage(77, "tracker:1@10.0.0.3"),
+      // ptr s_id tu_id c_id x y angle shear radius press, with and without X Y P m p
+      OscMessage("/tuio2/ptr",
+                 {4, 0, 0, 0.1f, 0.2f, 0.f, 0.f, 0.f, 1.f, 0.3f, 0.4f, 0.f, 0.5f, 0.f}),
+      OscMessage("/tuio2/ptr", {5, 0, 0, 0.6f, 0.7f, 0.f, 0.f, 0.f, 1.f}),
+      // tok s_id tu_id c_id x y angle [X Y A m r]
+      OscMessage("/tuio2/tok", {6, 0, 9, 0.8f, 0.9f, 1.f, 0.01f, 0.02f, 3.f, 0.03f, 4.f}),
+      // bnd s_id x y angle w h area [X Y A m r]
+      OscMessage("/tuio2/bnd", {6, 0.81f, 0.91f, 1.f, 0.1f, 0.1f, 0.01f}),
+      OscMessage("/tuio2/sym", {6, 0, 9, S("fiducial"), S("12")}),  // ignored, not bad
+      OscMessage("/tuio2/chg", {7, 0.5f, 0.5f}),
+      OscMessage("/tuio2/3Dptr", {1}),
+      AliveMessage({6, 5, 4}),
+  });
   TuioPacket p;
   BadPacket why;
-  ASSERT_TRUE(objects.Decode(bundle.data(), bundle.size(), &p, &why));
+  ASSERT_TRUE(Decode(bundle, &p, &why)) << BadPacketText(why);
+  EXPECT_EQ(p.source, "tracker:1@10.0.0.3");
+  const Tuio2Update& t = p.tuio2;
+  EXPECT_TRUE(t.present);
+  EXPECT_TRUE(t.hasFrame);
+  EXPECT_EQ(t.frameId, 77);
+  EXPECT_TRUE(t.hasAlive);
+  EXPECT_EQ(t.alive, (std::vector<int32_t>{6, 5, 4}));
+  const auto& ptr = t.sets[0];
+  ASSERT_EQ(ptr.size(), 2u);
+  EXPECT_EQ(ptr[0].session, 4);
+  EXPECT_EQ(ptr[0].x, 0.1f);
+  EXPECT_EQ(ptr[0].y, 0.2f);
+  EXPECT_EQ(ptr[0].dx, 0.3f);
+  EXPECT_EQ(ptr[0].dy, 0.4f);
+  EXPECT_EQ(ptr[0].accel, 0.5f);
+  EXPECT_EQ(ptr[1].session, 5);
+  EXPECT_EQ(ptr[1].x, 0.6f);
+  EXPECT_EQ(ptr[1].dx, 0.f);  // no velocity given
+  EXPECT_EQ(ptr[1].accel, 0.f);
+  const TuioEntity& tok = t.sets[1].at(0);
+  EXPECT_EQ(tok.session, 6);
+  EXPECT_EQ(tok.x, 0.8f);
+  EXPECT_EQ(tok.y, 0.9f);
+  EXPECT_EQ(tok.dx, 0.01f);
+  EXPECT_EQ(tok.dy, 0.02f);
+  EXPECT_EQ(tok.accel, 0.03f);
+  const TuioEntity& bnd = t.sets[2].at(0);
+  EXPECT_EQ(bnd.session, 6);
+  EXPECT_EQ(bnd.x, 0.81f);
+  EXPECT_EQ(bnd.y, 0.91f);
   for (const TuioProfileUpdate& update : p.profiles) EXPECT_FALSE(update.present);
+
+  // An empty alv: every entity has gone.
+  ASSERT_TRUE(Decode(OscBundle({FrameMessage(78), AliveMessage({})}), &p, &why));
+  EXPECT_TRUE(p.tuio2.hasAlive);
+  EXPECT_TRUE(p.tuio2.alive.empty());
+  EXPECT_TRUE(p.tuio2.sets[0].empty());  // nothing left of the packet before
+}
+
+// What is not served is only noted, TUIO 1.1 and 2.0 apart.
+TEST_F(TuioDecoderTest, OnlyTheServedProfilesAreTaken) {
+  TuioDecoder cursors(TuioProfileSet::Only(TuioProfile::k2Dcur));
+  std::string bundle = OscBundle({
+      OscMessage("/tuio/2Dobj", {S("alive"), 1}),
+      OscMessage("/tuio/2Dobj", {S("set"), 1, 2}),  // not checked: not served
+      OscMessage("/tuio/2Dobj", {S("fseq"), 3}),
+      OscMessage("/tuio2/bnd", {1, 0.5f, 0.5f, 0.f, 0.1f, 0.1f, 0.01f}),
+  });
+  TuioPacket p;
+  BadPacket why;
+  ASSERT_TRUE(cursors.Decode(bundle.data(), bundle.size(), &p, &why));
+  EXPECT_FALSE(p.Served());
+  EXPECT_EQ(p.unserved,
+            TuioKindBit(TuioProfile::k2Dobj, false) | TuioKindBit(TuioProfile::k2Dblb, true));
+  TuioDecoder objects(TuioProfileSet::Only(TuioProfile::k2Dobj));
+  bundle = CursorBundle(5, {{1, 0.5f, 0.5f}});
+  ASSERT_TRUE(objects.Decode(bundle.data(), bundle.size(), &p, &why));
+  EXPECT_FALSE(p.Served());
+  EXPECT_EQ(p.unserved, TuioKindBit(TuioProfile::k2Dcur, false));
+}
+
+TEST_F(TuioDecoderTest, NestedBundlesAreTakenUpToADepth) {
+  std::string inner = CursorBundle(9, {{1, 0.5f, 0.5f}});
+  TuioPacket p;
+  BadPacket why;
+  ASSERT_TRUE(Decode(OscBundle({OscBundle({inner})}), &p, &why));
+  EXPECT_EQ(p.profiles[0].fseq, 9);
+  std::string deep = inner;
+  for (int i = 0; i < 20; ++i) deep = OscBundle({deep});
+  EXPECT_FALSE(Decode(deep, &p, &why));
+  EXPECT_EQ(why, BadPacket::kDamagedBundle);
 }
 
 // A time tag in the future stamps the frame; the bundle is not held back.
@@ -92,29 +174,31 @@ TEST_F(TuioDecoderTest, ABundleDatedInTheFutureIsTakenAtOnce) {
 }
 
 // Nested bundles keep their own time tags: one dated in the future is taken at once too, and
-// the decoder stays sound after it even where nothing of the OSC library could be made again
-// (the temporary directory gone).
-TEST_F(TuioDecoderTest, ANestedBundleDatedInTheFutureLeavesTheDecoderSound) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string saved = tmp != nullptr ? tmp : "";
-  ::setenv("TMPDIR", "/nonexistent/zamu-decoder-test", 1);
+// the decoder stays sound after it.
+TEST_F(TuioDecoderTest, ANestedBundleDatedInTheFutureIsTakenAtOnce) {
   const std::string nested = OscBundle(
       {OscBundle({OscMessage("/tuio/2Dcur", {S("fseq"), 4})}, uint64_t{0xF0000000} << 32)});
   TuioPacket p;
   BadPacket why = BadPacket::kTooManySources;
-  const bool taken = Decode(nested, &p, &why);
-  const std::string good = CursorBundle(5, {{1, 0.5f, 0.5f}});
-  TuioPacket after;
-  const bool goodTaken = Decode(good, &after, &why);
-  if (tmp != nullptr) {
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
-  ASSERT_TRUE(taken) << BadPacketText(why);
+  ASSERT_TRUE(Decode(nested, &p, &why)) << BadPacketText(why);
   EXPECT_EQ(p.profiles[0].fseq, 4);
-  ASSERT_TRUE(goodTaken) << BadPacketText(why);
-  EXPECT_EQ(after.profiles[0].fseq, 5);
+  ASSERT_TRUE(Decode(CursorBundle(5, {{1, 0.5f, 0.5f}}), &p, &why)) << BadPacketText(why);
+  EXPECT_EQ(p.profiles[0].fseq, 5);
+}
+
+TEST_F(TuioDecoderTest, ParsesStringsWhereverTheyEnd) {
+  // Source names of every length modulo 4: the arguments after each must be found.
+  for (std::string name : {"a", "ab", "abc", "abcd", "abcde"}) {
+    std::string bundle = CursorBundle(2, {{4, 0.25f, 0.75f}}, name);
+    TuioPacket p;
+    BadPacket why;
+    ASSERT_TRUE(Decode(bundle, &p, &why)) << name;
+    EXPECT_EQ(p.source, name);
+    EXPECT_EQ(p.profiles[0].sets.at(0).y, 0.75f) << name;
+    ASSERT_TRUE(Decode(PointerBundle(3, {{4, 0.25f, 0.75f}}, name), &p, &why)) << name;
+    EXPECT_EQ(p.source, name);
+    EXPECT_EQ(p.tuio2.sets[0].at(0).y, 0.75f) << name;
+  }
 }
 
 TEST_F(TuioDecoderTest, RefusesBadPacketsWhole) {
@@ -160,6 +244,29 @@ TEST_F(TuioDecoderTest, RefusesBadPacketsWhole) {
        BadPacket::kShortSet},
       {"2Dobj set without its angle and more",
        OscBundle({OscMessage("/tuio/2Dobj", {S("set"), 1, 2, 0.5f, 0.5f})}), BadPacket::kShortSet},
+      {"2Dcur with no arguments", OscBundle({OscMessage("/tuio/2Dcur", {})}),
+       BadPacket::kWrongTypes},
+      {"frm without its source", OscBundle({OscMessage("/tuio2/frm", {1, OscTime{1}, 0})}),
+       BadPacket::kWrongTypes},
+      {"frm with an int for its time", OscBundle({OscMessage("/tuio2/frm", {1, 1, 0, S("s")})}),
+       BadPacket::kWrongTypes},
+      {"alv with a float", OscBundle({FrameMessage(1), OscMessage("/tuio2/alv", {1, 0.5f})}),
+       BadPacket::kWrongTypes},
+      {"ptr without its pressure",
+       OscBundle({OscMessage("/tuio2/ptr", {1, 0, 0, 0.5f, 0.5f, 0.f, 0.f, 0.f})}),
+       BadPacket::kShortSet},
+      {"ptr with part of its velocity",
+       OscBundle({OscMessage("/tuio2/ptr", {1, 0, 0, 0.5f, 0.5f, 0.f, 0.f, 0.f, 1.f, 0.1f})}),
+       BadPacket::kShortSet},
+      {"tok with an int for its velocity",
+       OscBundle({OscMessage("/tuio2/tok", {1, 0, 0, 0.5f, 0.5f, 0.f, 1, 0.f, 0.f, 0.f, 0.f})}),
+       BadPacket::kWrongTypes},
+      {"bnd with a float for its session id",
+       OscBundle({OscMessage("/tuio2/bnd", {1.f, 0.5f, 0.5f, 0.f, 0.1f, 0.1f, 0.01f})}),
+       BadPacket::kWrongTypes},
+      {"a bad message after good ones",
+       OscBundle({FrameMessage(1), PointerMessage({1, 0.5f, 0.5f}), "/tuio2/alv"}),
+       BadPacket::kDamagedBundle},
   };
   for (Case& c : cases) {
     TuioPacket p;
@@ -171,6 +278,7 @@ TEST_F(TuioDecoderTest, RefusesBadPacketsWhole) {
   TuioPacket p;
   BadPacket why;
   EXPECT_TRUE(Decode(good, &p, &why));
+  EXPECT_EQ(p.profiles[0].sets.size(), 1u);
 }
 
 }  // namespace

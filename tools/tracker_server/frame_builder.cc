@@ -44,10 +44,21 @@ std::string EncodeRawFrame(unsigned char count, const std::string& sampleBytes) 
 }
 
 std::string EncodeFrame(const std::vector<BlobSample>& samples) {
-  std::string body;
-  body.reserve(samples.size() * sizeof(BlobSample));
-  for (const BlobSample& s : samples) AppendSample(body, s);
-  return EncodeRawFrame(static_cast<unsigned char>(samples.size()), body);
+  std::string out;
+  EncodeFrameInto(samples, &out);
+  return out;
+}
+
+void EncodeFrameInto(const std::vector<BlobSample>& samples, std::string* out) {
+  // A sample in memory is its wire bytes on a little-endian machine: one copy for them all.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are copied as they lie");
+  const size_t body = samples.size() * sizeof(BlobSample);
+  out->resize(8 + body);
+  char* at = out->data();
+  at[0] = static_cast<char>(samples.size());
+  at[1] = at[2] = at[3] = 0;
+  if (body != 0) std::memcpy(at + 4, samples.data(), body);
+  std::memcpy(at + 4 + body, kFrameMarker, sizeof kFrameMarker);
 }
 
 }  // namespace zamu

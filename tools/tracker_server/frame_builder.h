@@ -15,6 +15,8 @@ inline constexpr char kFrameMarker[4] = {0x43, 0x43, 0x56, 0x00};
 
 // A well-formed frame of at most 255 samples: 8 + 24 * count bytes.
 std::string EncodeFrame(const std::vector<BlobSample>& samples);
+// The same into *out, whose capacity is reused: for relays that encode a frame per packet.
+void EncodeFrameInto(const std::vector<BlobSample>& samples, std::string* out);
 
 // The bytes of one sample as they go on the wire.
 std::string EncodeSample(const BlobSample& sample);

@@ -25,6 +25,18 @@ bool WorthReporting(uint64_t count) {
   return count == 1;
 }
 
+// The address of a kind of TuioKindBit: "/tuio/2Dobj", "/tuio2/tok".
+const char* KindAddress(int kind) {
+  const TuioProfileLayout& layout = LayoutOf(static_cast<TuioProfile>(kind % kTuioProfileCount));
+  return kind < kTuioProfileCount ? layout.address : layout.address2;
+}
+
+// A listen port as --listen takes it: "127.0.0.1:3333", "tcp:127.0.0.1:3333".
+std::string ListenText(const ListenAddress& listen, uint16_t port) {
+  return (listen.transport == ListenAddress::Transport::kTcp ? "tcp:" : "") + listen.address + ":" +
+         std::to_string(port);
+}
+
 class StopHandler : public ReadyHandler {
  public:
   void OnReady(uint32_t) override { stopped = true; }
@@ -50,6 +62,8 @@ struct TuioBridge::Input {
   uint64_t packets = 0, frames = 0, late = 0, droppedSets = 0;
   std::array<uint64_t, kBadPacketKinds> bad{};
   bool warnedNoPort = false;
+  std::array<uint64_t, kTuioKindCount> ignored{};  // packets with a kind not served
+  unsigned noticed = 0;                            // the kinds named on stderr
 };
 
 TuioBridge::TuioBridge(TuioBridgeOptions options, std::ostream& out, std::ostream& log)
@@ -81,7 +95,7 @@ std::unique_ptr<TuioBridge::Source> TuioBridge::MakeSource(const std::string& wh
 }
 
 bool TuioBridge::Start(std::string* error) {
-  if (!loop_.Init(error) || !decoder_.Init(error)) return false;
+  if (!loop_.Init(error)) return false;
   std::vector<ListenAddress> listens = options_.listens;
   if (listens.empty()) listens.push_back(ListenAddress());
   nextPort_ = options_.port;
@@ -152,19 +166,17 @@ TuioBridge::Source* TuioBridge::SourceFor(Input* input, const std::string& name,
 }
 
 void TuioBridge::OnPacket(Input* input, char* data, size_t size) {
-  TuioPacket packet;
   BadPacket why;
-  if (!decoder_.Decode(data, size, &packet, &why)) return CountBad(input, why);
-  if (std::none_of(packet.profiles.begin(), packet.profiles.end(),
-                   [](const TuioProfileUpdate& u) { return u.present; })) {
-    return;  // nothing of the profiles served
-  }
-  Source* source = SourceFor(input, packet.source.value_or(""), &why);
+  if (!decoder_.Decode(data, size, &packet_, &why)) return CountBad(input, why);
+  if (packet_.unserved != 0) CountUnserved(input, packet_.unserved);
+  if (!packet_.Served()) return;
+  Source* source = SourceFor(input, packet_.source, &why);
   if (source == nullptr) return CountBad(input, why);
   ++input->packets;
-  source->lastHeard = Clock::now();
+  const Clock::time_point now = Clock::now();
+  source->lastHeard = now;
   source->quiet = false;
-  TuioFrameResult result = source->state.Apply(packet, &frame_);
+  TuioFrameResult result = source->state.Apply(&packet_, now, &frame_);
   if (result.late) ++input->late;
   if (result.droppedSets != 0) {
     input->droppedSets += result.droppedSets;
@@ -186,7 +198,24 @@ void TuioBridge::OnPacket(Input* input, char* data, size_t size) {
     source->smoothing->Apply(
         &frame_, std::chrono::duration<double>(source->lastHeard.time_since_epoch()).count());
   }
-  source->fanout->Send(EncodeFrame(frame_));
+  EncodeFrameInto(frame_, &frameBytes_);
+  source->fanout->Send(frameBytes_);
+}
+
+// A tracker's packets of a kind not served are named once, -v or not (users know that their
+// tracker sends TUIO, not which profiles), and counted in the totals, which then come at the end.
+void TuioBridge::CountUnserved(Input* input, unsigned kinds) {
+  for (int i = 0; i < kTuioKindCount; ++i) {
+    const unsigned bit = 1u << i;
+    if ((kinds & bit) == 0) continue;
+    ++input->ignored[i];
+    if ((input->noticed & bit) != 0) continue;
+    input->noticed |= bit;
+    warned_ = true;
+    log_ << "zamu-tracker: ignoring " << KindAddress(i) << " bundles from "
+         << ListenText(input->input->listen(), input->input->port())
+         << ": serve them with --profile all" << std::endl;
+  }
 }
 
 void TuioBridge::CountBad(Input* input, BadPacket why) {
@@ -224,7 +253,9 @@ void TuioBridge::ExpireQuietSources() {
       source->quiet = true;
       source->state.Reset();
       if (source->smoothing) source->smoothing->Reset();
-      source->fanout->Send(EncodeFrame({}));
+      frame_.clear();
+      EncodeFrameInto(frame_, &frameBytes_);
+      source->fanout->Send(frameBytes_);
       std::ostringstream text;
       text << "no TUIO for " << source->fanout->address() << " in " << options_.timeout
            << " s: sent an empty frame";
@@ -259,6 +290,10 @@ void TuioBridge::PrintSummary() {
         log_ << ", " << input->bad[i] << " bad (" << BadPacketText(static_cast<BadPacket>(i))
              << ")";
       }
+    }
+    for (int i = 0; i < kTuioKindCount; ++i) {
+      if (input->ignored[i] != 0)
+        log_ << ", " << input->ignored[i] << " ignored (" << KindAddress(i) << ")";
     }
     log_ << std::endl;
   }

@@ -1,5 +1,5 @@
-// zamu-tracker tuio: takes TUIO 1.1 in on UDP or TCP ports and serves every source as a stream
-// of tracker frames on a TCP port of its own, to any number of clients.
+// zamu-tracker tuio: takes TUIO 1.1 and 2.0 in on UDP or TCP ports and serves every source as a
+// stream of tracker frames on a TCP port of its own, to any number of clients.
 #ifndef ZAMU_TOOLS_TUIO_BRIDGE_TUIO_BRIDGE_H_
 #define ZAMU_TOOLS_TUIO_BRIDGE_TUIO_BRIDGE_H_
 
@@ -27,7 +27,7 @@ struct TuioBridgeOptions {
   std::vector<ListenAddress> listens;     // none given: UDP on 127.0.0.1:3333
   std::string bindAddress = "127.0.0.1";  // where the frame servers listen
   uint16_t port = 7000;                   // the first source's; 0: each takes a free one
-  TuioProfileSet profiles = TuioProfileSet::Only(TuioProfile::k2Dcur);
+  TuioProfileSet profiles = TuioProfileSet::All();
   double timeout = 2;  // seconds of silence before the empty frame
   bool verbose = false;
   std::optional<OneEuroParams> smooth;  // each source's frames through the 1€ filter
@@ -57,6 +57,7 @@ class TuioBridge {
   void CountBad(Input* input, BadPacket why);
   // The source of that name, made on its first packet; null, with *why, when it cannot be.
   Source* SourceFor(Input* input, const std::string& name, BadPacket* why);
+  void CountUnserved(Input* input, unsigned kinds);
   std::unique_ptr<Source> MakeSource(const std::string& what, std::string* error);
   void ExpireQuietSources();
   int MillisecondsToNextExpiry() const;
@@ -70,8 +71,11 @@ class TuioBridge {
   EventLoop loop_;
   TuioDecoder decoder_;
   std::vector<std::unique_ptr<Input>> inputs_;
-  uint32_t nextPort_ = 0;          // for sources found later; 0 with --port 0
-  std::vector<BlobSample> frame_;  // scratch, kept for its capacity
+  uint32_t nextPort_ = 0;  // for sources found later; 0 with --port 0
+  // Scratch, kept for its capacity: what a packet said, its source's frame and its bytes.
+  TuioPacket packet_;
+  std::vector<BlobSample> frame_;
+  std::string frameBytes_;
   bool warned_ = false;
 };
 

@@ -1,48 +1,61 @@
 #include "tools/tuio_bridge/tuio_decoder.h"
 
-#include <unistd.h>
+#include <oscpack/osc/OscReceivedElements.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace zamu {
 namespace {
 
 constexpr char kBundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
+// Bundles nested deeper than this are refused: no tracker nests them, and a packet of nothing
+// but bundle headers would otherwise take thousands of frames of the stack.
+constexpr int kMaxBundleDepth = 8;
 
-// The decoder whose packet liblo is dispatching on this thread. liblo's error handler has no
-// argument of its own, and an error inside a nested bundle reaches only the handler: the
-// dispatch of the outer bundle still succeeds.
-thread_local TuioDecoder* tDecoding = nullptr;
-
-}  // namespace
-
-void TuioDecoder::OnLoError(int, const char*, const char*) {
-  if (tDecoding != nullptr) tDecoding->Refuse(BadPacket::kDamagedBundle);
+bool AllOf(const char* types, uint32_t count, char type) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (types[i] != type) return false;
+  }
+  return true;
 }
 
-namespace {
-
-// liblo's arguments point into the packet, 4-byte aligned, which is less than its argument
-// union asks for; they are read through their bytes.
-int32_t IntAt(const lo_arg* arg) {
-  int32_t v;
-  std::memcpy(&v, arg, sizeof v);
-  return v;
+// oscpack has checked that every argument lies inside the message; the arguments that are
+// read here are 4-byte words (int32 or float32, big-endian), read where they lie.
+uint32_t WordAt(const char* at) {
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  return __builtin_bswap32(v);
 }
 
-float FloatAt(const lo_arg* arg) {
+int32_t IntAt(const char* at) { return static_cast<int32_t>(WordAt(at)); }
+
+float FloatAt(const char* at) {
+  const uint32_t bits = WordAt(at);
   float v;
-  std::memcpy(&v, arg, sizeof v);
+  std::memcpy(&v, &bits, 4);
   return v;
 }
 
-const char* StringAt(const lo_arg* arg) { return reinterpret_cast<const char*>(arg); }
+// A message's type tags after the ',': "" for none.
+const char* TypesOf(const osc::ReceivedMessage& message) {
+  return message.TypeTags() != nullptr ? message.TypeTags() : "";
+}
 
-bool TypesStartWith(const char* types, int argc, const char* wanted) {
-  size_t n = std::strlen(wanted);
-  return static_cast<size_t>(argc) >= n && std::strncmp(types, wanted, n) == 0;
+// Where a message's arguments begin: after its type tag string, NUL-ended and padded (nowhere
+// for a message without arguments).
+const char* ArgumentsOf(const osc::ReceivedMessage& message) {
+  if (message.TypeTags() == nullptr) return nullptr;
+  const char* tags = message.TypeTags() - 1;  // the ','
+  return tags + ((message.ArgumentCount() + 1) / 4 + 1) * 4;
+}
+
+// The bytes of an OSC string argument, with its padding.
+size_t PaddedLength(const char* text) { return (std::strlen(text) / 4 + 1) * 4; }
+
+// `count` int32 arguments from `at` on into *ids.
+void TakeIds(const char* at, uint32_t count, std::vector<int32_t>* ids) {
+  ids->resize(count);
+  for (uint32_t i = 0; i < count; ++i) (*ids)[i] = IntAt(at + 4 * i);
 }
 
 }  // namespace
@@ -65,116 +78,157 @@ const char* BadPacketText(BadPacket kind) {
   return "?";
 }
 
-TuioDecoder::TuioDecoder(TuioProfileSet profiles) : profiles_(profiles) {}
-
-TuioDecoder::~TuioDecoder() {
-  if (server_ != nullptr) lo_server_free(server_);
-}
-
-bool TuioDecoder::Init(std::string* error) { return server_ != nullptr || MakeServer(error); }
-
-// liblo dispatches only through a server, and every server owns a socket. A local socket in a
-// private directory, unlinked at once, is one that nothing can reach; it is never read.
-bool TuioDecoder::MakeServer(std::string* error) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zamu-tuio-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) {
-    *error = "cannot make a directory for the OSC decoder in " + dir;
-    return false;
-  }
-  std::string path = dir + "/d";
-  server_ = lo_server_new_with_proto(path.c_str(), LO_UNIX, &TuioDecoder::OnLoError);
-  ::unlink(path.c_str());
-  ::rmdir(dir.c_str());
-  if (server_ == nullptr) {
-    *error = "liblo could not make its OSC decoder";
-    return false;
-  }
-  // A TUIO bundle's time tag stamps the frame; it does not ask for it to be held back. With its
-  // queue on, liblo would hold back a bundle dated in the future, nested ones included, so
-  // every bundle is taken as immediate, as TUIO clients do. The server is made once and never
-  // again: nothing a packet holds outlives its dispatch.
-  lo_server_enable_queue(server_, 0, 1);
-  lo_server_add_method(server_, nullptr, nullptr, &TuioDecoder::OnMessage, this);
-  return true;
-}
-
-bool TuioDecoder::Decode(char* data, size_t size, TuioPacket* out, BadPacket* why) {
-  out->source.reset();
-  for (TuioProfileUpdate& update : out->profiles) update = TuioProfileUpdate();
+bool TuioDecoder::Decode(const char* data, size_t size, TuioPacket* out, BadPacket* why) const {
+  out->Clear();
   const bool bundle =
       size >= sizeof kBundleTag && std::memcmp(data, kBundleTag, sizeof kBundleTag) == 0;
-  if (server_ == nullptr || size == 0) {  // never set up, or nothing to decode
+  try {
+    osc::ReceivedPacket packet(data, size);  // throws on a size of 0 or not a multiple of 4
+    if (bundle) return TakeBundle(osc::ReceivedBundle(packet), 1, out, why);
     *why = BadPacket::kNotOsc;
-    return false;
-  }
-  packet_ = out;
-  refused_ = false;
-  tDecoding = this;
-  int used = lo_server_dispatch_data(server_, data, size);
-  tDecoding = nullptr;
-  packet_ = nullptr;
-  if (used < 0) {
+    return TakeMessage(osc::ReceivedMessage(packet), size, out, why);
+  } catch (const osc::Exception&) {
     *why = bundle ? BadPacket::kDamagedBundle : BadPacket::kNotOsc;
     return false;
   }
-  if (refused_) {
-    *why = why_;
-    return false;
+}
+
+bool TuioDecoder::TakeBundle(const osc::ReceivedBundle& bundle, int depth, TuioPacket* out,
+                             BadPacket* why) const {
+  *why = BadPacket::kDamagedBundle;
+  if (depth > kMaxBundleDepth) return false;
+  for (auto it = bundle.ElementsBegin(); it != bundle.ElementsEnd(); ++it) {
+    const bool taken = it->IsBundle()
+                           ? TakeBundle(osc::ReceivedBundle(*it), depth + 1, out, why)
+                           : TakeMessage(osc::ReceivedMessage(*it), it->Size(), out, why);
+    if (!taken) return false;
+    *why = BadPacket::kDamagedBundle;
   }
   return true;
 }
 
-int TuioDecoder::OnMessage(const char* path, const char* types, lo_arg** argv, int argc, lo_message,
-                           void* self) {
-  auto* decoder = static_cast<TuioDecoder*>(self);
-  if (decoder->packet_ != nullptr && !decoder->refused_) decoder->Take(path, types, argv, argc);
-  return 0;
-}
-
-void TuioDecoder::Refuse(BadPacket why) {
-  if (refused_) return;
-  refused_ = true;
-  why_ = why;
-}
-
-void TuioDecoder::Take(const char* path, const char* types, lo_arg** argv, int argc) {
-  int index = -1;
-  for (int i = 0; i < kTuioProfileCount; ++i) {
-    if (std::strcmp(path, LayoutOf(static_cast<TuioProfile>(i)).address) == 0) index = i;
-  }
-  if (index < 0 || !profiles_.Has(static_cast<TuioProfile>(index))) return;
-  if (argc < 1 || types[0] != LO_STRING) return Refuse(BadPacket::kWrongTypes);
-  const TuioProfileLayout& layout = LayoutOf(static_cast<TuioProfile>(index));
-  TuioProfileUpdate& update = packet_->profiles[index];
-  update.present = true;
-  const char* command = StringAt(argv[0]);
-  const char* args = types + 1;
-  const int count = argc - 1;
-  if (std::strcmp(command, "alive") == 0) {
-    if (std::any_of(args, args + count, [](char t) { return t != LO_INT32; })) {
-      return Refuse(BadPacket::kWrongTypes);
+// On entry *why is what a message that is not OSC makes of the packet.
+bool TuioDecoder::TakeMessage(const osc::ReceivedMessage& message, size_t size, TuioPacket* out,
+                              BadPacket* why) const {
+  const char* address = message.AddressPattern();
+  const size_t length = std::strlen(address);
+  // oscpack takes a message of nothing but its address as one without arguments; OSC wants
+  // the type tag string, and so do TUIO's senders and clients.
+  if (message.TypeTags() == nullptr && (length / 4 + 1) * 4 == size) return false;
+  if (length < 10 || std::memcmp(address, "/tuio", 5) != 0) return true;
+  if (address[5] == '/') {
+    for (int i = 0; i < kTuioProfileCount; ++i) {
+      auto profile = static_cast<TuioProfile>(i);
+      if (std::strcmp(address, LayoutOf(profile).address) == 0) {
+        return TakeTuio1(profile, message, out, why);
+      }
     }
-    std::vector<int32_t> alive;
-    alive.reserve(count);
-    for (int i = 1; i < argc; ++i) alive.push_back(IntAt(argv[i]));
-    update.alive = std::move(alive);
-  } else if (std::strcmp(command, "set") == 0) {
-    size_t wanted = std::strlen(layout.setTypes);
-    if (static_cast<size_t>(count) < wanted) return Refuse(BadPacket::kShortSet);
-    if (!TypesStartWith(args, count, layout.setTypes)) return Refuse(BadPacket::kWrongTypes);
-    lo_arg** set = argv + 1;
-    update.sets.push_back({IntAt(set[0]), FloatAt(set[layout.x]), FloatAt(set[layout.y]),
-                           FloatAt(set[layout.dx]), FloatAt(set[layout.dy]),
-                           FloatAt(set[layout.accel])});
-  } else if (std::strcmp(command, "fseq") == 0) {
-    if (count != 1 || args[0] != LO_INT32) return Refuse(BadPacket::kWrongTypes);
-    update.fseq = IntAt(argv[1]);
-  } else if (std::strcmp(command, "source") == 0) {
-    if (count != 1 || args[0] != LO_STRING) return Refuse(BadPacket::kWrongTypes);
-    if (!packet_->source) packet_->source = StringAt(argv[1]);
+    return true;
   }
+  if (address[5] == '2' && address[6] == '/' && length == 10) {
+    return TakeTuio2(address + 7, message, out, why);
+  }
+  return true;
+}
+
+bool TuioDecoder::TakeTuio1(TuioProfile profile, const osc::ReceivedMessage& message,
+                            TuioPacket* out, BadPacket* why) const {
+  if (!profiles_.Has(profile)) {
+    out->unserved |= TuioKindBit(profile, false);
+    return true;
+  }
+  const char* types = TypesOf(message);
+  *why = BadPacket::kWrongTypes;
+  if (types[0] != 's') return false;
+  const TuioProfileLayout& layout = LayoutOf(profile);
+  TuioProfileUpdate& update = out->profiles[static_cast<int>(profile)];
+  update.present = true;
+  const char* command = ArgumentsOf(message);
+  const char* at = command + PaddedLength(command);  // the arguments after the command
+  const char* args = types + 1;
+  const uint32_t count = message.ArgumentCount() - 1;
+  if (std::memcmp(command, "set", 4) == 0) {
+    const uint32_t wanted = static_cast<uint32_t>(std::strlen(layout.setTypes));
+    if (count < wanted) {
+      *why = BadPacket::kShortSet;
+      return false;
+    }
+    if (std::memcmp(args, layout.setTypes, wanted) != 0) return false;
+    update.sets.push_back({IntAt(at), FloatAt(at + 4 * layout.x), FloatAt(at + 4 * layout.y),
+                           FloatAt(at + 4 * layout.dx), FloatAt(at + 4 * layout.dy),
+                           FloatAt(at + 4 * layout.accel)});
+  } else if (std::strcmp(command, "alive") == 0) {
+    if (!AllOf(args, count, 'i')) return false;
+    update.hasAlive = true;
+    TakeIds(at, count, &update.alive);
+  } else if (std::strcmp(command, "fseq") == 0) {
+    if (count != 1 || args[0] != 'i') return false;
+    update.hasFseq = true;
+    update.fseq = IntAt(at);
+  } else if (std::strcmp(command, "source") == 0) {
+    if (count != 1 || args[0] != 's') return false;
+    if (!out->hasSource) {
+      out->hasSource = true;
+      out->source = at;
+    }
+  }
+  return true;
+}
+
+bool TuioDecoder::TakeTuio2(const char* name, const osc::ReceivedMessage& message, TuioPacket* out,
+                            BadPacket* why) const {
+  const char* types = TypesOf(message);
+  const uint32_t count = message.ArgumentCount();
+  const char* at = ArgumentsOf(message);
+  Tuio2Update& frame = out->tuio2;
+  *why = BadPacket::kWrongTypes;
+  if (std::strcmp(name, "frm") == 0) {
+    // f_id, time tag, dim, source
+    if (count < 4 || std::memcmp(types, "itis", 4) != 0) return false;
+    frame.present = frame.hasFrame = true;
+    frame.frameId = IntAt(at);
+    if (!out->hasSource) {
+      out->hasSource = true;
+      out->source = at + 4 + 8 + 4;
+    }
+    return true;
+  }
+  if (std::strcmp(name, "alv") == 0) {
+    if (!AllOf(types, count, 'i')) return false;
+    frame.present = frame.hasAlive = true;
+    TakeIds(at, count, &frame.alive);
+    return true;
+  }
+  for (int i = 0; i < kTuioProfileCount; ++i) {
+    auto profile = static_cast<TuioProfile>(i);
+    const TuioProfileLayout& layout = LayoutOf(profile);
+    if (std::strcmp(name, layout.address2 + 7) != 0) continue;
+    if (!profiles_.Has(profile)) {
+      out->unserved |= TuioKindBit(profile, true);
+      return true;
+    }
+    const uint32_t wanted = static_cast<uint32_t>(std::strlen(layout.types2));
+    const bool velocity = count > wanted;
+    if (count < wanted || (velocity && count < wanted + kTuio2VelocityCount)) {
+      *why = BadPacket::kShortSet;
+      return false;
+    }
+    if (std::memcmp(types, layout.types2, wanted) != 0 ||
+        (velocity && !AllOf(types + wanted, kTuio2VelocityCount, 'f'))) {
+      return false;
+    }
+    TuioEntity e{IntAt(at), FloatAt(at + 4 * layout.x2), FloatAt(at + 4 * layout.y2)};
+    if (velocity) {
+      const char* v = at + 4 * wanted;
+      e.dx = FloatAt(v + 4 * kTuio2Dx);
+      e.dy = FloatAt(v + 4 * kTuio2Dy);
+      e.accel = FloatAt(v + 4 * kTuio2Accel);
+    }
+    frame.present = true;
+    frame.sets[i].push_back(e);
+    return true;
+  }
+  return true;  // sym, chg, ocg, icg, ctl, dat, the 3D components and any other
 }
 
 }  // namespace zamu

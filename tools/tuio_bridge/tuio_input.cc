@@ -15,8 +15,10 @@ namespace {
 
 // The largest UDP payload, and so the largest packet either transport takes.
 constexpr size_t kMaxPacket = 65507;
-// Datagrams taken in one readiness before the loop looks at its other sockets.
+// Datagrams taken in one readiness before the loop looks at its other sockets, and in one
+// system call.
 constexpr int kDatagramsPerReadiness = 64;
+constexpr int kDatagramsPerCall = 16;
 
 }  // namespace
 
@@ -67,7 +69,10 @@ class TuioInput::TcpSender : public ReadyHandler {
 };
 
 TuioInput::TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink)
-    : loop_(loop), listen_(std::move(listen)), sink_(std::move(sink)), buffer_(kMaxPacket + 1) {}
+    : loop_(loop),
+      listen_(std::move(listen)),
+      sink_(std::move(sink)),
+      buffer_(kDatagramsPerCall * (kMaxPacket + 1)) {}
 
 TuioInput::~TuioInput() {
   for (auto& sender : senders_) loop_->Remove(sender->fd());
@@ -91,15 +96,31 @@ void TuioInput::OnReady(uint32_t) {
   }
 }
 
+// One recvmmsg takes what has come, up to kDatagramsPerCall: a tracker's bundles cost one
+// call each at most, and fewer when they queue up.
 void TuioInput::ReadDatagrams() {
-  for (int i = 0; i < kDatagramsPerReadiness; ++i) {
-    ssize_t n = ::recv(fd_.get(), buffer_.data(), buffer_.size(), MSG_TRUNC);
-    if (n < 0) return;  // EAGAIN: all taken (or an error the next readiness reports again)
-    if (static_cast<size_t>(n) > kMaxPacket) {
-      sink_.garbage();
-      continue;
+  constexpr size_t kSlot = kMaxPacket + 1;  // a byte more than a packet: a larger one is cut
+  iovec parts[kDatagramsPerCall];
+  mmsghdr messages[kDatagramsPerCall];
+  for (int i = 0; i < kDatagramsPerCall; ++i) {
+    parts[i] = {buffer_.data() + i * kSlot, kSlot};
+    messages[i] = {};
+    messages[i].msg_hdr.msg_iov = &parts[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
+  for (int taken = 0; taken < kDatagramsPerReadiness;) {
+    int n = ::recvmmsg(fd_.get(), messages, kDatagramsPerCall, MSG_DONTWAIT, nullptr);
+    if (n <= 0) return;  // EAGAIN: all taken (or an error the next readiness reports again)
+    for (int i = 0; i < n; ++i) {
+      const size_t size = messages[i].msg_len;
+      if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > kMaxPacket) {
+        sink_.garbage();
+      } else {
+        sink_.packet(buffer_.data() + i * kSlot, size);
+      }
     }
-    sink_.packet(buffer_.data(), static_cast<size_t>(n));
+    taken += n;
+    if (n < kDatagramsPerCall) return;  // the queue was empty; the next readiness says more
   }
 }
 

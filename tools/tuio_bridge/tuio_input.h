@@ -50,6 +50,7 @@ class TuioInput : public ReadyHandler {
   const PacketSink sink_;
   UniqueFd fd_;
   uint16_t port_ = 0;
+  // UDP: room for kDatagramsPerCall datagrams of the largest size, taken in one call.
   std::vector<char> buffer_;
   std::list<std::unique_ptr<TcpSender>> senders_;
 };

@@ -68,20 +68,22 @@ second, says how it goes (frames, bytes, frames per second).
   --port, --bind, --seconds, -v as for serve (zamu-tracker serve --help)
 )"},
     {"tuio", R"(  zamu-tracker tuio [--listen [tcp:][ADDR:]PORT]... [--port P] [--bind ADDR]
-                    [--profile 2Dcur|2Dobj|2Dblb|all] [--timeout S] [--smooth[=M,B,D]] [-v]
+                    [--profile all|2Dcur,2Dobj,2Dblb] [--timeout S] [--smooth[=M,B,D]] [-v]
 )",
-     R"(tuio: a bridge from TUIO 1.1 trackers. Takes TUIO in on each --listen port and serves every
-source (a listen port, and within it each sender's source name) as frames on a TCP port of its
-own, to any number of clients: the first listen port's on P, the next one's on P+1 and so on;
-source names found later take the ports after those. It prints each mapping as it makes it.
-A frame goes out when a bundle's fseq closes it, with every alive entity (id: session id; x, y:
-position; dx, dy: velocity; accel: motion acceleration), at most the 255 lowest ids.
+     R"(tuio: a bridge from TUIO 1.1 and TUIO 2.0 trackers. Takes TUIO in on each --listen port and
+serves every source (a listen port, and within it each sender's source name) as frames on a TCP
+port of its own, to any number of clients: the first listen port's on P, the next one's on P+1
+and so on; source names found later take the ports after those. It prints each mapping as it
+makes it. A frame goes out when a bundle's fseq (TUIO 2.0: alv) closes it, with every alive
+entity (id: session id; x, y: position; dx, dy: velocity; accel: motion acceleration), at most
+the 255 lowest ids.
   --listen WHERE   PORT or ADDR:PORT for UDP (default 127.0.0.1:3333), tcp:[ADDR:]PORT for
                    TUIO over TCP (each packet after its 4-byte big-endian length); repeatable
   --port P         the first source's frame port (default 7000); 0: each takes a free one
   --bind ADDR      IPv4 address the frame ports listen on (default 127.0.0.1)
-  --profile NAME   the TUIO profile served: 2Dcur (the default), 2Dobj, 2Dblb, or all of
-                   them in one frame
+  --profile NAMES  what is served, in one frame: all (the default), or some of 2Dcur
+                   (cursors; TUIO 2.0: ptr), 2Dobj (objects; tok), 2Dblb (blobs; bnd), with
+                   commas; bundles of the others are named once on stderr
   --timeout S      a source silent for S seconds gets one empty frame (default 2)
   --smooth[=M,B,D] each source's entities through the 1€ filter, clocked by the bundles'
                    arrival (as for relay: zamu-tracker relay --help); entities whose position
@@ -321,7 +323,9 @@ bool ParseTuio(std::vector<std::string> args, TuioBridgeOptions* tuio, std::stri
   table.Value("--bind", NumericIpv4("--bind", &tuio->bindAddress));
   table.Value("--profile", [tuio](const std::string& text, std::string* error) {
     if (ParseTuioProfiles(text, &tuio->profiles)) return true;
-    *error = "unknown profile '" + text + "'; the profiles are 2Dcur, 2Dobj, 2Dblb, all";
+    *error = "unknown profile '" + text +
+             "'; the profiles are 2Dcur, 2Dobj, 2Dblb (TUIO 2.0: ptr, tok, bnd), several with "
+             "commas, or all";
     return false;
   });
   table.Value("--timeout", Positive("--timeout", kMaxSeconds, &tuio->timeout));
