@@ -2,7 +2,8 @@
 // plain UDP-to-TCP copy (each datagram's bytes written to the client as they came):
 //   - latency from sending a bundle to the client having the whole frame (the copy: the whole
 //     datagram), one bundle at a time, p50 and p99;
-//   - the highest sustained rate of bundles, with at most kWindow bundles unanswered.
+//   - the relay thread's CPU per bundle received at 1000 bundles a second and flooding, in
+//     interleaved rounds, and the share of a flood's bundles that were answered.
 // Bundles of 20 and 255 cursors (bench/tuio_bundles.h). Prints the table rows on stdout.
 //
 //   zamu_bench_tuio [--quick]     --quick: short runs, for a smoke run
@@ -38,7 +39,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWindow = 32;
 constexpr int kDistinctBundles = 1000;
 
 // A running relay: datagrams in on udpPort, a TCP stream out on tcpPort.
@@ -194,70 +194,63 @@ std::vector<double> MeasureLatency(Ends* ends, const std::vector<std::string>& b
   return us;
 }
 
-struct Rate {
-  double perSecond = 0;  // 0 on a loss
-  int64_t answered = 0;
-  double cpuSeconds = 0;  // of the relay's thread, over the run
+// What a relay did with a run of bundles.
+struct Load {
+  int64_t sent = 0, received = 0;  // bundles, and whole answers at the client
+  double cpuSeconds = 0;           // of the relay's thread, over the run
 };
 
-// Bundles per second with at most kWindow unanswered, over `seconds`.
-Rate MeasureRate(Ends* ends, const std::vector<std::string>& bundles, size_t answer, double seconds,
-                 pid_t relayThread) {
+// Sends bundles for `seconds`, at `perSecond` (0: as fast as the sender can), while a reader
+// counts the answers; then waits until the answers stop coming.
+Load MeasureLoad(Ends* ends, const std::vector<std::string>& bundles, size_t answer, double seconds,
+                 double perSecond, pid_t relayThread) {
   const double cpuBefore = ThreadCpuSeconds(relayThread);
-  std::atomic<int64_t> answered{0};
-  std::atomic<bool> failed{false};
+  std::atomic<int64_t> received{0};
+  std::atomic<bool> done{false};
   std::thread reader([&] {
     std::vector<char> chunk(1 << 20);
     size_t pending = 0;
-    while (!failed) {
+    while (!done) {
       pollfd p = {ends->client.get(), POLLIN, 0};
-      if (::poll(&p, 1, 1000) != 1) break;
+      if (::poll(&p, 1, 100) != 1) continue;
       ssize_t n = ::recv(ends->client.get(), chunk.data(), chunk.size(), 0);
       if (n <= 0) break;
       pending += static_cast<size_t>(n);
-      answered += static_cast<int64_t>(pending / answer);
+      received += static_cast<int64_t>(pending / answer);
       pending %= answer;
     }
   });
   const auto start = Clock::now();
   const auto end =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  int64_t sent = 0;
-  auto lastProgress = start;
-  int64_t lastAnswered = 0;
-  while (Clock::now() < end) {
-    if (sent - answered.load() >= kWindow) {
-      int64_t now = answered.load();
-      if (now != lastAnswered) {
-        lastAnswered = now;
-        lastProgress = Clock::now();
-      } else if (Clock::now() - lastProgress > std::chrono::milliseconds(500)) {
-        failed = true;  // a datagram was lost: the window never reopens
-        break;
-      }
-      std::this_thread::yield();
-      continue;
-    }
+  const auto gap = perSecond > 0 ? std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(1 / perSecond))
+                                 : Clock::duration::zero();
+  Load load;
+  for (auto next = start; next < end; next += gap) {
+    if (perSecond > 0) std::this_thread::sleep_until(next);
     const std::string& b = bundles[ends->next++ % bundles.size()];
-    if (::send(ends->sender.get(), b.data(), b.size(), 0) < 0) continue;
-    ++sent;
+    if (::send(ends->sender.get(), b.data(), b.size(), 0) >= 0) ++load.sent;
+    if (perSecond == 0 && Clock::now() >= end) break;
   }
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  const int64_t done = answered.load();
-  Rate rate;
-  rate.cpuSeconds = ThreadCpuSeconds(relayThread) - cpuBefore;  // before the close ends it
-  failed = true;
-  ::shutdown(ends->client.get(), SHUT_RDWR);
+  // The relay may still be working through what it took in.
+  int64_t last = -1;
+  while (received.load() != last && received.load() < load.sent) {
+    last = received.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  load.cpuSeconds = ThreadCpuSeconds(relayThread) - cpuBefore;
+  load.received = received.load();
+  done = true;
   reader.join();
-  rate.answered = done;
-  if (done > 0 && sent - done <= kWindow) rate.perSecond = static_cast<double>(done) / elapsed;
-  return rate;
+  return load;
 }
 
+// Figures of the interleaved rounds, one entry a round.
 struct Results {
   std::vector<double> latency;
-  double rate = 0;
-  double cpuPerBundle = 0;  // seconds of the relay thread's CPU
+  std::vector<double> pacedCpu, floodCpu;  // µs of the relay thread's CPU per bundle received
+  std::vector<double> floodReceived;       // % of the bundles sent that were answered
 };
 
 // The bridge takes its client a moment after the connect, and a bundle before that gets no
@@ -283,8 +276,12 @@ struct Setup {
   }
 };
 
-// Both relays run at once and take turns, bundle by bundle for the latency and run by run for
-// the rate (the best of three each), so that both see the same machine.
+constexpr int kRounds = 5;
+constexpr double kPacedRate = 1000;
+
+// Both relays run at once and take turns, bundle by bundle for the latency, and run by run in
+// each of kRounds rounds for the load (at 1000 bundles a second, then flooding), so that both
+// see the same machine.
 bool Run(const std::vector<std::string>& bundles, size_t frame, bool quick, Results* bridge,
          Results* copy) {
   {
@@ -299,22 +296,30 @@ bool Run(const std::vector<std::string>& bundles, size_t frame, bool quick, Resu
       copy->latency.push_back(other[0]);
     }
   }
-  auto rateRun = [&](auto* setup, Results* out) {
+  const double seconds = quick ? 0.2 : 2;
+  auto loadRun = [&](auto* setup, double perSecond, Results* out) {
     if (!setup->Open(bundles)) return false;
-    Rate rate =
-        MeasureRate(&setup->ends, bundles, setup->answer, quick ? 0.3 : 2, setup->relay.thread);
-    if (rate.perSecond > out->rate) {
-      out->rate = rate.perSecond;
-      out->cpuPerBundle = rate.cpuSeconds / static_cast<double>(rate.answered);
+    Load load =
+        MeasureLoad(&setup->ends, bundles, setup->answer, seconds, perSecond, setup->relay.thread);
+    if (load.received == 0) return false;
+    const double cpu = 1e6 * load.cpuSeconds / static_cast<double>(load.received);
+    if (perSecond > 0) {
+      out->pacedCpu.push_back(cpu);
+    } else {
+      out->floodCpu.push_back(cpu);
+      out->floodReceived.push_back(100.0 * static_cast<double>(load.received) /
+                                   static_cast<double>(load.sent));
     }
     return true;
   };
-  for (int round = 0; round < 3; ++round) {
-    Setup<BridgeRelay> b{{}, {}, frame};
-    Setup<CopyRelay> c{{}, {}, bundles[0].size()};
-    if (!rateRun(&b, bridge) || !rateRun(&c, copy)) return false;
+  for (int round = 0; round < kRounds; ++round) {
+    for (double perSecond : {kPacedRate, 0.0}) {
+      Setup<BridgeRelay> b{{}, {}, frame};
+      Setup<CopyRelay> c{{}, {}, bundles[0].size()};
+      if (!loadRun(&b, perSecond, bridge) || !loadRun(&c, perSecond, copy)) return false;
+    }
   }
-  return bridge->rate > 0 && copy->rate > 0;
+  return true;
 }
 
 }  // namespace
@@ -337,10 +342,12 @@ void RunTuioBridgeBench(bool quick) {
     std::printf("# %sadded latency p50 %.1f us, p99 %.1f us (goal: p99 under 200 us)\n",
                 tag.c_str(), Percentile(bridge.latency, 0.5) - Percentile(copy.latency, 0.5),
                 Percentile(bridge.latency, 0.99) - Percentile(copy.latency, 0.99));
-    PrintFigure({tag + "sustained bundles, " + std::to_string(kWindow) + " in flight", bridge.rate,
-                 copy.rate, "bundles/s"});
-    PrintFigure({tag + "relay thread's CPU per bundle at the best rate", 1e6 * bridge.cpuPerBundle,
-                 1e6 * copy.cpuPerBundle, "us"});
+    PrintRounds({tag + "relay thread's CPU per bundle received, 1000 bundles/s", bridge.pacedCpu,
+                 copy.pacedCpu, "us"});
+    PrintRounds({tag + "relay thread's CPU per bundle received, flooding", bridge.floodCpu,
+                 copy.floodCpu, "us"});
+    PrintRounds({tag + "bundles received of those sent, flooding", bridge.floodReceived,
+                 copy.floodReceived, "%"});
   }
 }
 
