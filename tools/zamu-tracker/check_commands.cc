@@ -62,6 +62,8 @@ Stop Pump(int fd, int stopFd, StreamChecker& checker, SampleListing* listing,
     if (checker.Done()) return Stop::kCheckerDone;
     if (checker.Faulted() && !faultDeadline) faultDeadline = Clock::now() + kAfterFault;
     std::optional<Clock::time_point> until = faultDeadline ? faultDeadline : deadline;
+    // By the clock: while bytes keep coming, the wait below never times out.
+    if (until && Clock::now() >= *until) return Stop::kTimeUp;
     pollfd fds[2] = {{stopFd, POLLIN, 0}, {fd, POLLIN, 0}};
     int n = ::poll(fds, 2, until ? MillisecondsUntil(*until) : -1);
     if (n < 0 && errno == EINTR) continue;

@@ -83,6 +83,8 @@ int RunRecord(const RecordOptions& options, int stopFd) {
 
   bool more = true;
   while (more && (options.frames == 0 || records < options.frames)) {
+    // By the clock: while bytes keep coming, the wait below never times out.
+    if (timed && Clock::now() >= deadline) break;
     if (progress && Clock::now() >= nextProgress) showProgress(Clock::now());
     int timeout = PollTimeout(timed, deadline);
     if (progress) {
