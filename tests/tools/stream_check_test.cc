@@ -317,8 +317,9 @@ TEST(StreamCheck, RateAndGapsFromArrivalTimes) {
   const StreamSummary& s = checker.Finish(StreamEnd::kStopped, "stopped");
   EXPECT_EQ(s.frames, 103u);
   ASSERT_TRUE(s.gaps);
-  EXPECT_NEAR(s.gaps->median, 0.01, 1e-9);
-  EXPECT_NEAR(s.gaps->p99, 0.01, 1e-9);  // only 1 of the 102 gaps is above
+  // Percentiles within the histogram's 0.5 %; the largest gap exact.
+  EXPECT_NEAR(s.gaps->median, 0.01, 0.01 * 0.005);
+  EXPECT_NEAR(s.gaps->p99, 0.01, 0.01 * 0.005);  // only 1 of the 102 gaps is above
   EXPECT_NEAR(s.gaps->max, 0.05, 1e-9);
   const double span = 1.06 - 0.01;  // from the first frame to the last
   ASSERT_TRUE(s.framesPerSecond);

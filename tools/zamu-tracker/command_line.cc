@@ -128,8 +128,9 @@ bytes (what the bytes look like: the marker inside a sample, a short or long run
 no end marker within 8192 bytes; the connection closed mid-frame. Warnings: a sample whose bytes
 hold the end marker (named by sample and field), NaN or infinite values, x or y outside 0..1,
 an id on two samples of a frame. Then the rate (frames and bytes per second, blobs per frame,
-gaps between frames: median, p99, max) and a verdict line. After a fault the module closes the
-connection, and so does check (reading up to 0.25 s more to explain the fault).
+gaps between frames: median, p99, max; the median and p99 from a fixed histogram, within 0.5 %)
+and a verdict line. After a fault the module closes the connection, and so does check (reading
+up to 0.25 s more to explain the fault).
   --seconds S      listen at most S seconds (default 10)
   --frames N       stop after N good frames
   --json           one JSON object a line per frame, then the summary
