@@ -63,6 +63,7 @@ class ZamuTrackerProcess {
   }
 
   uint16_t port() const { return port_; }
+  pid_t pid() const { return child_.pid(); }
   const std::string& host() const { return host_; }
   std::string address() const { return host_ + ":" + std::to_string(port_); }
   bool Signal(int signal) { return child_.Signal(signal); }

@@ -141,6 +141,45 @@ TEST(ZamuTrackerRecord, LoopedReplayStartsOverAfterTheLastFrame) {
   }
 }
 
+// The most memory the process has held, in bytes (VmHWM), or 0 when unknown.
+uint64_t PeakMemory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  uint64_t kilobytes = 0;
+  while (status >> key) {
+    if (key == "VmHWM:" && status >> kilobytes) return kilobytes * 1024;
+  }
+  return 0;
+}
+
+TEST(ZamuTrackerRecord, AReplayReadsTheRecordingAsItSendsIt) {
+  // 768 records of 64 KB: 48 MB. A replay sends records as they are, frames or not.
+  const std::string piece(65536, '\x55');
+  std::vector<RecordEntry> records(768, RecordEntry{0, piece});
+  TempFile big("big.rec"), small("small.rec");
+  WriteFile(big.path(), RecordingBytes(records));
+  WriteFile(small.path(), RecordingBytes({records.front()}));
+
+  ZamuTrackerProcess bigReplay, smallReplay;
+  ASSERT_TRUE(smallReplay.Start({"replay", small.path()}));
+  ASSERT_TRUE(bigReplay.Start({"replay", big.path()}));
+  const uint64_t baseline = PeakMemory(smallReplay.pid());
+  ASSERT_GT(baseline, 0u);
+  constexpr uint64_t kBound = 16u << 20;  // a third of the recording
+  EXPECT_LT(PeakMemory(bigReplay.pid()), baseline + kBound) << "before the first client";
+
+  LoopbackClient client;
+  ASSERT_TRUE(client.Connect(bigReplay.port()));
+  uint64_t received = 0;
+  std::string bytes;
+  while (client.Receive(&bytes, kPatience) == Read::kData) {
+    received += bytes.size();
+    bytes.clear();
+  }
+  EXPECT_EQ(received, records.size() * piece.size());
+  EXPECT_LT(PeakMemory(bigReplay.pid()), baseline + kBound) << "after a client got it all";
+}
+
 TEST(ZamuTrackerRecord, KeepsTheBytesThatACloseCutsOff) {
   TempFile file("cut.rec");
   {

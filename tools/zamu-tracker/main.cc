@@ -55,16 +55,17 @@ int RunServe(const ServeArgs& args) {
 }
 
 int RunReplay(const ReplayArgs& args) {
-  auto frames = std::make_shared<std::vector<RecordedFrame>>();
+  // Read through once, so that a damaged file is found before anyone connects; each client then
+  // reads the file as it is sent.
+  RecordingOutline outline;
   std::string error;
-  if (!ReadRecording(args.file, frames.get(), &error)) return Fail(error);
+  if (!OutlineRecording(args.file, &outline, &error)) return Fail(error);
   StreamServerOptions options;
   options.bindAddress = args.bindAddress;
   options.port = args.port;
   if (args.verbose) options.log = LogLine;
-  std::shared_ptr<const std::vector<RecordedFrame>> recording = std::move(frames);
-  StreamServer server(options, [recording, args](uint64_t) -> std::unique_ptr<StreamSource> {
-    return std::make_unique<ReplayStream>(recording, args.speed, args.loop);
+  StreamServer server(options, [outline, args](uint64_t) -> std::unique_ptr<StreamSource> {
+    return std::make_unique<ReplayStream>(args.file, outline, args.speed, args.loop);
   });
   if (!server.Start(&error)) return FailToListen(error, server.portInUse());
   AnnounceListening(server.address());

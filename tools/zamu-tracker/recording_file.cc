@@ -118,14 +118,4 @@ bool RecordingReader::Next(RecordedFrame* frame, std::string* error) {
   return true;
 }
 
-bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames,
-                   std::string* error) {
-  RecordingReader reader;
-  if (!reader.Open(path, error)) return false;
-  frames->clear();
-  RecordedFrame frame;
-  while (reader.Next(&frame, error)) frames->push_back(frame);
-  return error->empty();
-}
-
 }  // namespace zamu

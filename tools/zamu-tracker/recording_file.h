@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace zamu {
 
@@ -50,10 +49,6 @@ class RecordingReader {
   std::unique_ptr<std::FILE, FileCloser> file_;
   uint64_t records_ = 0;
 };
-
-// Reads a whole recording; false, with the reason in *error, for a file that can't be read,
-// isn't a recording of a known version, or ends inside a record.
-bool ReadRecording(const std::string& path, std::vector<RecordedFrame>* frames, std::string* error);
 
 }  // namespace zamu
 

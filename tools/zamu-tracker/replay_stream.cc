@@ -6,26 +6,47 @@
 
 namespace zamu {
 
-ReplayStream::ReplayStream(std::shared_ptr<const std::vector<RecordedFrame>> frames, double speed,
+bool OutlineRecording(const std::string& path, RecordingOutline* outline, std::string* error) {
+  RecordingReader reader;
+  if (!reader.Open(path, error)) return false;
+  *outline = RecordingOutline{};
+  RecordedFrame frame;
+  while (reader.Next(&frame, error)) {
+    if (outline->records == 0) outline->firstMicros = frame.atMicros;
+    outline->lastMicros = frame.atMicros;
+    ++outline->records;
+  }
+  return error->empty();
+}
+
+ReplayStream::ReplayStream(std::string path, const RecordingOutline& outline, double speed,
                            bool loop)
-    : frames_(std::move(frames)), speed_(speed), loop_(loop) {
-  if (frames_->empty()) return;
-  uint64_t first = frames_->front().atMicros, last = frames_->back().atMicros;
-  uint64_t gap = frames_->size() > 1 && last > first ? (last - first) / (frames_->size() - 1) : 0;
+    : path_(std::move(path)), outline_(outline), speed_(speed), loop_(loop) {
+  if (outline_.records == 0) return;
+  const uint64_t first = outline_.firstMicros, last = outline_.lastMicros;
+  const uint64_t gap =
+      outline_.records > 1 && last > first ? (last - first) / (outline_.records - 1) : 0;
   roundLength_ = std::max<uint64_t>(last + gap, 1000);
 }
 
 bool ReplayStream::Next(StreamStep* step) {
-  if (frames_->empty()) return false;
-  if (index_ == frames_->size()) {
+  if (outline_.records == 0) return false;
+  if (index_ == outline_.records) {
     if (!loop_) return false;
     index_ = 0;
     roundStart_ += roundLength_;
+    open_ = false;
   }
-  const RecordedFrame& frame = (*frames_)[index_++];
+  std::string error;
+  if (!open_) {
+    if (!reader_.Open(path_, &error)) return false;
+    open_ = true;
+  }
+  if (!reader_.Next(&frame_, &error)) return false;
+  ++index_;
   step->at = std::chrono::microseconds(
-      std::llround(static_cast<double>(roundStart_ + frame.atMicros) / speed_));
-  step->bytes = frame.bytes;
+      std::llround(static_cast<double>(roundStart_ + frame_.atMicros) / speed_));
+  step->bytes.swap(frame_.bytes);
   return true;
 }
 
