@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tools/placeholders.h"
 #include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
@@ -27,16 +28,9 @@ struct MessageCase {
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Filled(std::string text, const RefusingLoopbackPort& refused, const std::string& file) {
-  for (auto [word, value] : {std::pair<std::string, std::string>{"{ADDR}", refused.address()},
-                             {"{PORT}", std::to_string(refused.port())},
-                             {"{FILE}", file}}) {
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
-      text.replace(at, word.size(), value);
-      at += value.size();
-    }
-  }
-  return text;
+Placeholders ValuesOf(const RefusingLoopbackPort& refused, const std::string& file) {
+  return {
+      {"{ADDR}", refused.address()}, {"{PORT}", std::to_string(refused.port())}, {"{FILE}", file}};
 }
 
 class ZamuTrackerMessages : public ::testing::TestWithParam<MessageCase> {};
@@ -50,14 +44,14 @@ TEST_P(ZamuTrackerMessages, SayWhatBrokeAndWhatToDo) {
   TempFile output("out.ztr");
   std::vector<std::string> args;
   for (const std::string& arg : c.args) {
-    args.push_back(arg == "{OUT}" ? output.path() : Filled(arg, refused, raw.path()));
+    args.push_back(arg == "{OUT}" ? output.path() : Filled(arg, ValuesOf(refused, raw.path())));
   }
   ProgramResult r = RunProgram(kZamuTracker, args, kPatience);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   size_t from = 0;
   for (const std::string& part : c.said) {
-    std::string expected = Filled(part, refused, raw.path());
+    std::string expected = Filled(part, ValuesOf(refused, raw.path()));
     size_t at = r.err.find(expected, from);
     EXPECT_NE(at, std::string::npos) << "expected: " << expected << "\nstderr: " << r.err;
     if (at != std::string::npos) from = at + expected.size();

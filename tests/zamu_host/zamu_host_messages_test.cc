@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/placeholders.h"
 #include "tests/zamu_host/zamu_host_process.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
 
@@ -27,15 +28,8 @@ struct MessageCase {
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Filled(std::string text, const RefusingLoopbackPort& refused) {
-  for (auto [word, value] : {std::pair<std::string, std::string>{"{ADDR}", refused.address()},
-                             {"{PORT}", std::to_string(refused.port())}}) {
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
-      text.replace(at, word.size(), value);
-      at += value.size();
-    }
-  }
-  return text;
+Placeholders ValuesOf(const RefusingLoopbackPort& refused) {
+  return {{"{ADDR}", refused.address()}, {"{PORT}", std::to_string(refused.port())}};
 }
 
 class ZamuHostMessages : public ::testing::TestWithParam<MessageCase> {};
@@ -44,7 +38,7 @@ TEST_P(ZamuHostMessages, SayWhatBrokeAndWhatToDo) {
   const MessageCase& c = GetParam();
   RefusingLoopbackPort refused;
   std::vector<std::string> args;
-  for (const std::string& arg : c.args) args.push_back(Filled(arg, refused));
+  for (const std::string& arg : c.args) args.push_back(Filled(arg, ValuesOf(refused)));
   ProgramResult r;
   if (c.zamuXtra != nullptr) {
     ::setenv("ZAMU_XTRA", c.zamuXtra, 1);
@@ -57,7 +51,7 @@ TEST_P(ZamuHostMessages, SayWhatBrokeAndWhatToDo) {
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   size_t from = 0;
   for (const std::string& part : c.said) {
-    std::string expected = Filled(part, refused);
+    std::string expected = Filled(part, ValuesOf(refused));
     size_t at = r.err.find(expected, from);
     EXPECT_NE(at, std::string::npos) << "expected: " << expected << "\nstderr: " << r.err;
     if (at != std::string::npos) from = at + expected.size();

@@ -1,5 +1,7 @@
 #include "tools/common/json_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 
 namespace zamu {
@@ -92,6 +94,22 @@ std::string JsonString(const std::string& text) {
   std::string out;
   AppendJsonString(&out, text);
   return out;
+}
+
+void AppendJsonNumber(std::string* out, double number) {
+  if (!std::isfinite(number)) {
+    *out += "null";
+    return;
+  }
+  char text[64];
+  std::to_chars_result written;
+  float narrow = static_cast<float>(number);
+  if (static_cast<double>(narrow) == number) {
+    written = std::to_chars(text, text + sizeof text, narrow);
+  } else {
+    written = std::to_chars(text, text + sizeof text, number);
+  }
+  out->append(text, written.ptr);
 }
 
 }  // namespace zamu

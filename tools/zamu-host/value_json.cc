@@ -1,35 +1,14 @@
 #include "tools/zamu-host/value_json.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "tools/common/json_text.h"
 
 namespace zamu {
 
-namespace {
-
-void AppendNumber(std::string* out, double number) {
-  if (!std::isfinite(number)) {
-    *out += "null";
-    return;
-  }
-  char text[64];
-  std::to_chars_result written;
-  float narrow = static_cast<float>(number);
-  if (static_cast<double>(narrow) == number) {
-    written = std::to_chars(text, text + sizeof text, narrow);
-  } else {
-    written = std::to_chars(text, text + sizeof text, number);
-  }
-  out->append(text, written.ptr);
-}
-
-}  // namespace
-
 std::string JsonNumber(double number) {
   std::string out;
-  AppendNumber(&out, number);
+  AppendJsonNumber(&out, number);
   return out;
 }
 
@@ -55,7 +34,7 @@ void AppendJson(stage::Host& host, HostValue value, std::string* out) {
       return;
     }
     case stage::ValueKind::kFloat:
-      AppendNumber(out, *host.FloatOf(value));
+      AppendJsonNumber(out, *host.FloatOf(value));
       return;
     case stage::ValueKind::kString:
       AppendJsonString(out, *host.StringOf(value));

@@ -1,28 +1,13 @@
 #include "tools/zamu-tracker/sample_listing.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
+#include "tools/common/json_text.h"
 #include "tools/stream_check/report_writers.h"
 #include "tools/stream_check/sample_layout.h"
 
 namespace zamu {
-namespace {
-
-// The shortest text that reads back as the same float; null for what JSON cannot hold.
-void AppendJsonFloat(std::string* out, float value) {
-  if (!std::isfinite(value)) {
-    *out += "null";
-    return;
-  }
-  char text[32];
-  auto written = std::to_chars(text, text + sizeof text, value);
-  out->append(text, written.ptr);
-}
-
-}  // namespace
 
 SampleListing::SampleListing(std::ostream& out, bool json) : out_(out), json_(json) {
   if (json) {
@@ -106,7 +91,7 @@ void SampleListing::PassJson(const FrameReport* report, const uint8_t* samples) 
                                  {",\"dy\":", b.dy},
                                  {",\"accel\":", b.accel}}) {
         list += name;
-        AppendJsonFloat(&list, value);
+        AppendJsonNumber(&list, value);
       }
       list += '}';
     }
