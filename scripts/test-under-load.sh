@@ -4,7 +4,10 @@
 # every core, while scripts/test.sh runs the suites. Each run's closing line is printed again at
 # the end; the exit status is non-zero when any run failed.
 #
-#   scripts/test-under-load.sh [--runs N] [SUITE...]   (default: normal asan, once)
+#   scripts/test-under-load.sh [--runs N] [--ports-only] [SUITE...]   (default: normal asan, once)
+#
+#   --runs N       N runs in a row
+#   --ports-only   hold the ports but leave the cores alone
 #
 # A port that some other program already holds stays held by it: the tests must pass either way.
 # Restricting the whole thing to two cores: taskset -c 0,1 scripts/test-under-load.sh
@@ -13,12 +16,14 @@ cd "$(dirname "$0")/.."
 
 usage() { sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; }
 runs=1
+busy=1
 suites=()
 while [ $# -gt 0 ]; do
   case "$1" in
     -h | --help) usage; exit 0 ;;
     --runs) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || { echo "test-under-load.sh: --runs needs a number" >&2; exit 2; }
             runs=$2; shift ;;
+    --ports-only) busy=0 ;;
     -*) echo "test-under-load.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
     *) suites+=("$1") ;;
   esac
@@ -65,12 +70,14 @@ done
 rm -f "$ready"
 
 # A busy loop on every core this script may use.
-cores=$(nproc)
-for _ in $(seq "$cores"); do
-  bash -c 'while :; do :; done' &
-  started+=($!)
-done
-echo "a busy loop on each of $cores cores"
+if [ "$busy" -eq 1 ]; then
+  cores=$(nproc)
+  for _ in $(seq "$cores"); do
+    bash -c 'while :; do :; done' &
+    started+=($!)
+  done
+  echo "a busy loop on each of $cores cores"
+fi
 
 closing=()
 overall=0
