@@ -25,7 +25,7 @@ namespace blob_view {
 namespace {
 
 using std::chrono::milliseconds;
-constexpr milliseconds kPatience{30000};
+constexpr milliseconds kPatience{60000};
 
 ViewServerSettings Loopback() {
   ViewServerSettings settings;

@@ -30,7 +30,7 @@ class ConnectionsTest : public XtraTest {
     for (size_t i = 0; i < count; ++i) {
       ASSERT_EQ(CallPrinted(object_, "Open", {host_.String(server_.address())}), "0");
     }
-    ASSERT_TRUE(server_.WaitForConnections(before + count, std::chrono::seconds(10)));
+    ASSERT_TRUE(server_.WaitForConnections(before + count, kWaitDeadline));
   }
 
   std::string Entry(int cid) {
@@ -84,7 +84,7 @@ TEST_F(ConnectionsTest, DisposalClosesOpenConnectionsAndFreesQueuedEvents) {
     EXPECT_EQ(host_.Subscriptions(), 0u);
     EXPECT_EQ(host_.RefsOf(script.get()), 1);
     for (size_t i = first; i < first + 2; ++i) {
-      EXPECT_TRUE(server_.WaitForPeerClose(i, std::chrono::seconds(10)));
+      EXPECT_TRUE(server_.WaitForPeerClose(i, kWaitDeadline));
     }
     object_ = NewObject();
   }

@@ -89,7 +89,7 @@ TEST_F(DeliveryTest, AWholeStreamArrivesAsOpenedFramesAndClosed) {
   ASSERT_TRUE(server.ok());
   ASSERT_EQ(CallPrinted(object_, "Open", {host_.String(server.address())}), "0");
   ASSERT_NE(CallPrinted(object_, "reactor_run"), "-1");
-  ASSERT_TRUE(server.WaitForConnections(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForConnections(1, kWaitDeadline));
 
   const std::vector<BlobSample> samples = {
       {7, 1.1f, -2.25f, 0.1f, 1e-7f, 3.4028235e38f},

@@ -87,7 +87,7 @@ TEST_F(InProcessTest, AConnectionWhoseRemoteAddressCannotBeReadShowsAnEmptyAddre
     ASSERT_EQ(host_.IntegerOf(result), 0);
     host_.Release(result);
   }
-  ASSERT_TRUE(server.WaitForConnections(2, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForConnections(2, kWaitDeadline));
 
   // Take connection 1 down to a closed socket; no network thread runs, so it stays listed.
   ACE_HANDLE first = ACE_INVALID_HANDLE;
@@ -96,7 +96,7 @@ TEST_F(InProcessTest, AConnectionWhoseRemoteAddressCannotBeReadShowsAnEmptyAddre
   });
   ASSERT_NE(first, ACE_INVALID_HANDLE);
   ASSERT_EQ(ACE_OS::shutdown(first, ACE_SHUTDOWN_BOTH), 0);
-  ASSERT_TRUE(server.WaitForPeerClose(0, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForPeerClose(0, kWaitDeadline));
   ASSERT_TRUE(server.Close(0));
   ASSERT_TRUE(WaitUntil([&] {
     sockaddr_storage peer{};

@@ -185,7 +185,7 @@ TEST_F(MethodsTest, OpenAndReactorRunOnALiveServer) {
   EXPECT_EQ(ReadPrinted(object_, "CIDcount"), "1");
   EXPECT_NE(CallPrinted(object_, "reactor_run"), "-1");
   EXPECT_NE(CallPrinted(object_, "Reactor_Run"), "-1");  // a second thread; disposal ends both
-  ASSERT_TRUE(server.WaitForConnections(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForConnections(1, kWaitDeadline));
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 namespace zamu {
 
-// Long enough for a busy 2-core machine under a sanitizer; a passing test never waits it out.
-inline constexpr std::chrono::milliseconds kWaitDeadline{20000};
+// A minute: long enough for a busy 2-core machine under a sanitizer, so that only a real fault
+// reaches it; a passing test never waits it out.
+inline constexpr std::chrono::milliseconds kWaitDeadline{60000};
 
 // True once `done` holds; false when the deadline passes first. Polls every millisecond.
 bool WaitUntil(const std::function<bool()>& done,

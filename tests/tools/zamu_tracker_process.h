@@ -17,7 +17,7 @@
 namespace zamu {
 
 // Generous, for sanitizer builds on a busy two-core machine; only failures wait this long.
-inline constexpr std::chrono::milliseconds kPatience{30000};
+inline constexpr std::chrono::milliseconds kPatience{60000};
 
 inline const std::string kZamuTracker = ZAMU_TRACKER_BINARY;
 

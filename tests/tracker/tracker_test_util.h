@@ -19,7 +19,7 @@
 namespace zamu {
 namespace testing_util {
 
-inline constexpr std::chrono::milliseconds kDeadline{10000};
+inline constexpr std::chrono::milliseconds kDeadline = kWaitDeadline;
 
 // An event record copied out of the queue.
 struct Event {

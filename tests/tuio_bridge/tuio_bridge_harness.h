@@ -19,7 +19,7 @@
 namespace zamu {
 
 // Generous, for sanitizer builds on a busy two-core machine; only failures wait this long.
-inline constexpr std::chrono::milliseconds kPatience{30000};
+inline constexpr std::chrono::milliseconds kPatience{60000};
 
 // One line of the bridge's mapping: "udp 127.0.0.1:3333 -> 127.0.0.1:7000", maybe with a
 // source name between.

@@ -199,7 +199,9 @@ TEST(ZamuHostRun, DurationEndsTheRun) {
   EXPECT_EQ(host.exitCode, 0) << host.err;
   // How far the connection got in that time depends on the machine's load; what came came in
   // order, and the summary says what it was.
-  if (!host.out.empty()) EXPECT_EQ(Lines(host.out).at(0), "[#CMD: 0, #CID: 1]");
+  if (!host.out.empty()) {
+    EXPECT_EQ(Lines(host.out).at(0), "[#CMD: 0, #CID: 1]");
+  }
   EXPECT_TRUE(Contains(host.err, "zamu-host: events: ")) << host.err;
 }
 

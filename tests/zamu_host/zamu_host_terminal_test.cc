@@ -13,7 +13,7 @@ namespace zamu {
 namespace {
 
 using std::chrono::milliseconds;
-constexpr milliseconds kWait(20000);
+constexpr milliseconds kWait(60000);
 
 class TerminalConsole : public ::testing::Test {
  protected:
