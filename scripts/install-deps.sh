@@ -22,7 +22,8 @@ node_packages() { command -v node >/dev/null && command -v npm >/dev/null || ech
 
 packages_of() {
   case "$1" in
-    build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev liboscpack-dev libcpp-httplib-dev ;;
+    build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev liboscpack-dev \
+                 libcpp-httplib-dev libwebsocketpp-dev libqrencode-dev ;;
     test) echo libgtest-dev libgmock-dev python3-liblo chromium $(node_packages) ;;
     bench) echo libbenchmark-dev valgrind ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;

@@ -101,6 +101,13 @@ bool ChildProcess::ReadLine(std::string* line, std::chrono::milliseconds timeout
   return true;
 }
 
+bool ChildProcess::WaitForError(const std::string& text, size_t from,
+                                std::chrono::milliseconds timeout) {
+  auto found = [&] { return err_.find(text, from) != std::string::npos; };
+  Pump(Clock::now() + timeout, found);
+  return found();
+}
+
 bool ChildProcess::Signal(int signal) { return pid_ > 0 && ::kill(pid_, signal) == 0; }
 
 void ChildProcess::CloseOutput() { CloseFd(&outFd_); }

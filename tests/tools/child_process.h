@@ -26,6 +26,9 @@ class ChildProcess {
   // The next line of stdout without its newline; false at end of output or after the time-out.
   bool ReadLine(std::string* line, std::chrono::milliseconds timeout);
 
+  // Waits until stderr holds `text` at or after offset `from`; false after the time-out.
+  bool WaitForError(const std::string& text, size_t from, std::chrono::milliseconds timeout);
+
   bool Signal(int signal);
   pid_t pid() const { return pid_; }  // -1 when not running
   // Closes the reading end of the child's stdout, as a reader that stops early (head -1) does.

@@ -1,5 +1,7 @@
 #include "tools/zamu-tracker/command_line.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -118,6 +120,23 @@ a finite number are dropped and counted.
   --timeout S      a tracker silent for S seconds is connected to again (default 2)
   --seconds S      stop after S seconds (default: until Ctrl-C)
   -v, --verbose    report connections, clients and faults on stderr, and totals at the end
+)"},
+    {"touch", R"(  zamu-tracker touch [--listen [ADDR:]PORT] [--port P] [--token] [-v]
+)",
+     R"(touch: a web page that makes any phone, tablet or browser a multi-touch tracker. Every pointer
+on the page (finger, pen, mouse) is a blob: id new for every touch and unique across pages, x
+and y over the page (0..1, y down), dx and dy in units per second, accel the rate of change of
+the speed. While anything touches, frames go out at the page's animation rate (at most 60 a
+second); when the last touch lifts, one empty frame. A page that closes or loses its link takes
+its touches with it; several pages feed the one stream. Prints "touch page: URL" and "frames on
+ADDR:PORT" on stdout once it listens.
+  --listen WHERE   where the page is served: PORT or ADDR:PORT (default 127.0.0.1:8090);
+                   0.0.0.0 serves on every address of the machine. Beyond loopback, the page
+                   asks for a random token, which the URL printed carries (with a QR code of
+                   it); every request without it is refused (403)
+  --port P         the frames' port, on loopback (default 7000); 0 takes a free one
+  --token          ask for the token on loopback too
+  -v, --verbose    report pages, refused requests and bad messages on stderr, totals at the end
 )"},
     {"check", R"(  zamu-tracker check HOST:PORT [--seconds S] [--frames N] [--json] [--samples]
 )",
@@ -414,6 +433,44 @@ bool ParseRelay(std::vector<std::string> args, RelayOptions* relay, std::string*
   return true;
 }
 
+// "[ADDR:]PORT" for the touch page.
+bool ParsePageAddress(const std::string& text, TouchTrackerOptions* touch, std::string* error) {
+  const size_t colon = text.rfind(':');
+  std::string address = colon == std::string::npos ? touch->pageAddress : text.substr(0, colon);
+  in_addr addr;
+  uint16_t port;
+  if (::inet_pton(AF_INET, address.c_str(), &addr) != 1 ||
+      !ParsePort(colon == std::string::npos ? text : text.substr(colon + 1), 0, &port)) {
+    *error =
+        "--listen needs [ADDR:]PORT with a numeric IPv4 address and a port from 0 to 65535, "
+        "not '" +
+        text + "'";
+    return false;
+  }
+  touch->pageAddress = address;
+  touch->pagePort = port;
+  return true;
+}
+
+bool ParseTouch(const std::vector<std::string>& args, TouchTrackerOptions* touch,
+                std::string* error) {
+  OptionTable table;
+  table.Value("--listen", [touch](const std::string& text, std::string* error) {
+    return ParsePageAddress(text, touch, error);
+  });
+  table.Value("--port", Whole("--port", 0, 65535, &touch->port));
+  table.Flag("--token", &touch->token);
+  table.Flag("-v", &touch->verbose);
+  table.Flag("--verbose", &touch->verbose);
+  std::vector<std::string> positionals;
+  if (!table.Parse(args, &positionals, error)) return false;
+  if (!positionals.empty()) {
+    *error = "touch takes no argument '" + positionals[0] + "'";
+    return false;
+  }
+  return true;
+}
+
 const CommandHelp* FindCommandHelp(const std::string& name) {
   for (const CommandHelp& help : kCommandHelp) {
     if (name == help.name) return &help;
@@ -450,7 +507,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     if (rest.size() == 1 && FindCommandHelp(rest[0]) != nullptr) {
       out->helpFor = rest[0];
     } else if (!rest.empty()) {
-      *error = "help takes one command: serve, record, replay, tuio, relay, check or dump";
+      *error = "help takes one command: serve, record, replay, tuio, relay, touch, check or dump";
       return false;
     }
     return true;
@@ -469,6 +526,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
   } else if (command == "relay") {
     out->command = Command::kRelay;
     ok = ParseRelay(rest, &out->relay, &detail);
+  } else if (command == "touch") {
+    out->command = Command::kTouch;
+    ok = ParseTouch(rest, &out->touch, &detail);
   } else if (command == "check") {
     out->command = Command::kCheck;
     ok = ParseCheck(rest, &out->check, &detail);
@@ -477,7 +537,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     ok = ParseDump(rest, &out->dump, &detail);
   } else {
     *error = "unknown command '" + command +
-             "'; the commands are serve, record, replay, tuio, relay, check, dump";
+             "'; the commands are serve, record, replay, tuio, relay, touch, check, dump";
     return false;
   }
   // A message that starts with the command's name already says whose it is.

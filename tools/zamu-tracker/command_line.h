@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/touch_tracker/touch_tracker.h"
 #include "tools/tracker_relay/tracker_relay.h"
 #include "tools/tuio_bridge/tuio_bridge.h"
 #include "tools/zamu-tracker/check_commands.h"
@@ -13,7 +14,18 @@
 
 namespace zamu {
 
-enum class Command { kHelp, kVersion, kServe, kRecord, kReplay, kTuio, kRelay, kCheck, kDump };
+enum class Command {
+  kHelp,
+  kVersion,
+  kServe,
+  kRecord,
+  kReplay,
+  kTuio,
+  kRelay,
+  kTouch,
+  kCheck,
+  kDump
+};
 
 struct ServeArgs {
   SyntheticTrackerOptions tracker;
@@ -39,6 +51,7 @@ struct CommandLine {
   ReplayArgs replay;
   TuioBridgeOptions tuio;
   RelayOptions relay;
+  TouchTrackerOptions touch;
   CheckArgs check;
   DumpArgs dump;
 };

@@ -86,6 +86,8 @@ int RunCommand(const CommandLine& line) {
       return RunTuioBridge(line.tuio, StopSignalFd());
     case Command::kRelay:
       return RunTrackerRelay(line.relay, StopSignalFd());
+    case Command::kTouch:
+      return RunTouchTracker(line.touch, StopSignalFd());
     case Command::kCheck:
       return RunCheck(line.check, StopSignalFd());
     case Command::kDump:
