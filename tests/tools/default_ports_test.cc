@@ -1,7 +1,8 @@
 // The tools' default ports, used when no port is given: serve and replay listen on 7000, the
 // TUIO bridge takes TUIO on 3333 and serves its frames on 7000, zamu-host --view serves the page
-// on 8080. Users run their own trackers and web servers on exactly those ports, so these tests
-// run in a network namespace of their own, and are skipped, saying why, where none can be made.
+// on 8080, the touch page is on 8090 with its frames on 7000. Users run their own trackers and
+// web servers on exactly those ports, so these tests run in a network namespace of their own, and
+// are skipped, saying why, where none can be made.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -76,6 +77,18 @@ TEST_F(DefaultPorts, TheBridgeTakesTuioOn3333AndServesFramesOn7000) {
   EXPECT_EQ(line, "udp 127.0.0.1:3333 -> 127.0.0.1:7000");
   LoopbackClient client;
   EXPECT_TRUE(client.Connect(7000));
+  StopTracker();
+}
+
+TEST_F(DefaultPorts, TheTouchPageIsOn8090AndItsFramesOn7000) {
+  std::string page, frames;
+  StartTracker({"touch"}, &page);
+  ASSERT_TRUE(child_.ReadLine(&frames, kPatience)) << child_.err();
+  EXPECT_EQ(page, "touch page: http://127.0.0.1:8090/");
+  EXPECT_EQ(frames, "frames on 127.0.0.1:7000");
+  LoopbackClient pageClient, framesClient;
+  EXPECT_TRUE(pageClient.Connect(8090));
+  EXPECT_TRUE(framesClient.Connect(7000));
   StopTracker();
 }
 
