@@ -121,9 +121,14 @@ struct TwoTrackers {
   RelayProcess relay;
   HostReader host;
 
-  // `options` may name the trackers as A and B ("--place", "A=0,0,0.5,1").
+  // `options` may name the trackers as A and B ("--place", "A=0,0,0.5,1"). Unless they set
+  // --timeout, a tracker that sends nothing for a while (one the test does not use yet, on a
+  // slow machine) stays connected.
   ::testing::AssertionResult Start(std::vector<std::string> options) {
     if (!a.ok() || !b.ok()) return ::testing::AssertionFailure() << "no test trackers";
+    if (std::find(options.begin(), options.end(), "--timeout") == options.end()) {
+      options.insert(options.end(), {"--timeout", "600"});
+    }
     for (std::string& option : options) {
       if (option.rfind("A=", 0) == 0) option = a.address() + option.substr(1);
       if (option.rfind("B=", 0) == 0) option = b.address() + option.substr(1);

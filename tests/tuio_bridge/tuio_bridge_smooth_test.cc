@@ -14,7 +14,8 @@ namespace {
 // cursor whose position is not a number is dropped and counted.
 TEST(TuioBridgeSmooth, CursorsAreSmoothedAndBadPositionsDropped) {
   BridgeProcess bridge;
-  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0", "--smooth", "-v"}));
+  // No time-out's empty frame between two bundles, however slow the machine.
+  ASSERT_TRUE(bridge.Start({"--listen", "0", "--port", "0", "--smooth", "--timeout", "600", "-v"}));
   HostReader host;
   ASSERT_TRUE(host.Start(bridge.mappings()[0].frames));
   TuioSender sender;
