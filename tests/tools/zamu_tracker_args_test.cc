@@ -20,6 +20,12 @@ TEST(ZamuTrackerArgs, HelpListsEveryCommandOptionAndFault) {
           "no-marker", "marker-in-samples", "cut-off", "listening on"}) {
       EXPECT_NE(r.out.find(word), std::string::npos) << help << " does not mention " << word;
     }
+    // It reads in a terminal of 100 columns.
+    for (size_t start = 0, end; start < r.out.size(); start = end + 1) {
+      end = r.out.find('\n', start);
+      if (end == std::string::npos) end = r.out.size();
+      EXPECT_LE(end - start, 100u) << r.out.substr(start, end - start);
+    }
   }
   // Help wins wherever it is asked for.
   ProgramResult r = RunProgram(kZamuTracker, {"serve", "--blobs", "9999", "--help"}, kPatience);

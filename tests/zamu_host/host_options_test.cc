@@ -147,6 +147,12 @@ TEST(HostOptions, HelpNamesEveryOption) {
                              "idle [N]", "run SECONDS", "put EXPR", "printer", "tracker"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+  // It reads in a terminal of 100 columns.
+  for (size_t start = 0, end; start < help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    if (end == std::string::npos) end = help.size();
+    EXPECT_LE(end - start, 100u) << help.substr(start, end - start);
+  }
 }
 
 }  // namespace

@@ -227,10 +227,11 @@ The live page
     live: every blob in the unit square with its id, velocity and trail, one colour per
     connection, and a panel of connections, event counts, failures and closes. The page's
     address comes only after an equals sign (--view=9000); every word after --view is a
-    tracker address. Event lines are printed only with --json. The page stays up when every connection has
-    ended; it ends on Ctrl-C, --duration or --count. Up to 16 tabs may watch at once; a tab
-    that falls behind loses frames and never slows the delivery. Only requests whose Host is
-    the page's address or a loopback name (localhost, 127.0.0.1, [::1]) are answered.
+    tracker address. Event lines are printed only with --json. The page stays up when every
+    connection has ended; it ends on Ctrl-C, --duration or --count. Up to 16 tabs may watch
+    at once; a tab that falls behind loses frames and never slows the delivery. Only requests
+    whose Host is the page's address or a loopback name (localhost, 127.0.0.1, [::1]) are
+    answered.
 
 Console mode: try the object as a script would
   zamu-host --console            statements from the terminal (or standard input)
