@@ -11,11 +11,11 @@
 
 #include "bench/bench_frames.h"
 #include "bench/direct_delivery.h"
-#include "bench/minimal_host.h"
 #include "bench/piece_benchmarks.h"
 #include "bench/xtra_session.h"
 #include "host/moa_ids.h"
 #include "stage/host.h"
+#include "tests/support/minimal_host.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
 
 namespace zamu {

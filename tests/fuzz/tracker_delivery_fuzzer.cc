@@ -4,7 +4,9 @@
 // connector is driven on this thread over a socket pair, as its reactor would drive it: while
 // the handle is readable, handle_input; on -1, the reactor's removal. Idle notifications then
 // deliver every event to the script, and the delivered property lists must equal those built
-// from the reference cut, with every value and record freed.
+// from the reference cut, with every value and record freed. The stand-in makes the object; the
+// deliveries go through the minimal host's services, which only number the values they make,
+// so that an input costs the module's own work rather than the stand-in's bookkeeping.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,6 +29,7 @@
 #include "stage/ref.h"
 #include "tests/fuzz/rig_target.h"
 #include "tests/fuzz/stream_plan.h"
+#include "tests/support/minimal_host.h"
 #include "tests/support/reference_cut.h"
 #include "tracker/ccr_connector.h"
 #include "tracker/event_counts.h"
@@ -46,6 +49,70 @@ bool Readable(int fd) {
   pollfd entry{fd, POLLIN, 0};
   return ::poll(&entry, 1, 0) > 0;
 }
+
+// The values the minimal host made for the deliveries of one input, by handle, and the event
+// lists handed to the script handler. Its storage is reused from input to input.
+class DeliveredValues : public ValueObserver {
+ public:
+  struct Value {
+    Made made;
+    int32_t references;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;  // (key, value); key 0 in a list
+  };
+
+  void OnMade(uint32_t handle, const Made& made) override {
+    if (handle > values_.size()) values_.resize(handle);
+    Value& value = values_[handle - 1];
+    value.made = made;
+    value.references = 1;
+    value.entries.clear();
+    made_ = handle;
+  }
+  void OnAppend(uint32_t list, uint32_t key, uint32_t value) override {
+    if (Mutable(list) == nullptr || Find(value) == nullptr) {
+      Fail("append to or of an unknown value");
+    }
+    Mutable(list)->entries.emplace_back(key, value);
+  }
+  void OnAddRef(uint32_t handle) override { Live(handle)->references += 1; }
+  void OnRelease(uint32_t handle) override {
+    if (--Live(handle)->references < 0) Fail("a value released once too often");
+  }
+  void OnHandler(HostSymbol, int32_t count, const HostValue* args) override {
+    if (count != 2) Fail("handler called with the wrong arguments");
+    lists_.push_back(MinimalServices::HandleOf(args[1]));
+  }
+
+  const Value* Find(uint32_t handle) const {
+    return handle >= 1 && handle <= made_ ? &values_[handle - 1] : nullptr;
+  }
+  const std::vector<uint32_t>& lists() const { return lists_; }
+  // Whether every value made since Reset was released.
+  bool AllReleased() const {
+    for (uint32_t handle = 1; handle <= made_; ++handle) {
+      if (values_[handle - 1].references != 0) return false;
+    }
+    return true;
+  }
+  void Reset() {
+    made_ = 0;
+    lists_.clear();
+  }
+
+ private:
+  Value* Mutable(uint32_t handle) {
+    return handle >= 1 && handle <= made_ ? &values_[handle - 1] : nullptr;
+  }
+  Value* Live(uint32_t handle) {
+    Value* value = Mutable(handle);
+    if (value == nullptr) Fail("a reference to an unknown value");
+    return value;
+  }
+
+  std::vector<Value> values_;
+  uint32_t made_ = 0;
+  std::vector<uint32_t> lists_;
+};
 
 // One VEV object on an in-process stand-in host, its script handler collecting what arrives.
 class Rig {
@@ -102,23 +169,19 @@ class Rig {
     connector_ = static_cast<CScript_IMoaMmXValue*>(xvalue.get())->instance()->connector;
 
     script_ = host_.Script("receiver");
-    host_.SetHandler(script_, "onData", [this](const std::vector<HostValue>& args) {
-      if (args.size() != 2) Fail("handler called with the wrong arguments");
-      host_.AddRef(args[1]);
-      delivered_.push_back(args[1]);
-      return kEmptyValue;
-    });
     host_.AddRef(script_);
     if (host_.WriteProperty(object_, "ScriptObject", script_) != 0 ||
         host_.WriteProperty(object_, "OnData", host_.Symbol("onData")) != 0) {
       Fail("object refused its script");
     }
     const char* names[] = {"CMD", "CID", "VEV", "id", "x", "y", "dx", "dy", "accel"};
-    for (int key = 0; key < kKeys; ++key) keys_[key] = host_.Intern(names[key]);
+    for (int key = 0; key < kKeys; ++key) keys_[key] = MinimalServices::SymbolFor(names[key]);
     baselineValues_ = host_.LiveValues();
+    host_.ForwardServiceQueries(&services_);
   }
 
   ~Rig() {
+    host_.ForwardServiceQueries(nullptr);
     host_.Release(object_);
     host_.Release(script_);
   }
@@ -182,64 +245,108 @@ class Rig {
     peer_ = -1;
   }
 
-  bool IsInteger(HostValue value, int32_t want) { return host_.IntegerOf(value) == want; }
-  // Floats by value, any NaN equal to any NaN.
-  bool IsFloat(HostValue value, float want) {
-    const std::optional<double> got = host_.FloatOf(value);
-    if (!got) return false;
-    if (std::isnan(want)) return std::isnan(*got);
-    return *got == static_cast<double>(want) && std::signbit(*got) == std::signbit(want);
+  using Value = DeliveredValues::Value;
+  using Kind = ValueObserver::Kind;
+
+  const Value* Of(uint32_t handle, Kind kind) {
+    const Value* value = values_.Find(handle);
+    return value != nullptr && value->made.kind == kind ? value : nullptr;
   }
-  bool IsKey(HostValue value, Key key) { return host_.SymbolOf(value) == keys_[key]; }
+  bool IsInteger(uint32_t handle, int32_t want) {
+    const Value* value = Of(handle, Kind::kInteger);
+    return value != nullptr && value->made.integer == want;
+  }
+  // Floats by value, any NaN equal to any NaN.
+  bool IsFloat(uint32_t handle, float want) {
+    const Value* value = Of(handle, Kind::kFloat);
+    if (value == nullptr) return false;
+    const double got = value->made.number;
+    if (std::isnan(want)) return std::isnan(got);
+    return got == static_cast<double>(want) && std::signbit(got) == std::signbit(want);
+  }
+  bool IsKey(uint32_t handle, Key key) {
+    const Value* value = Of(handle, Kind::kSymbol);
+    return value != nullptr && value->made.symbol == keys_[key];
+  }
 
   // Whether `got` is the property list of `want`: [#CMD: c, #CID: n] and for a frame #VEV, a
   // list of [#id: i, #x: x, #y: y, #dx: dx, #dy: dy, #accel: a], each a sample as received.
-  bool Matches(HostValue got, const CutEvent& want, int32_t cid) {
-    const auto entries = host_.Entries(got);
+  bool Matches(uint32_t got, const CutEvent& want, int32_t cid) {
+    const Value* list = Of(got, Kind::kPropList);
     const size_t size = want.cmd == 3 ? 3 : 2;
-    if (host_.KindOf(got) != stage::ValueKind::kPropList || entries.size() != size) return false;
+    if (list == nullptr || list->entries.size() != size) return false;
+    const auto& entries = list->entries;
     if (!IsKey(entries[0].first, kCmd) || !IsInteger(entries[0].second, want.cmd)) return false;
     if (!IsKey(entries[1].first, kCid) || !IsInteger(entries[1].second, cid)) return false;
     if (want.cmd != 3) return true;
-    if (!IsKey(entries[2].first, kVev) ||
-        host_.KindOf(entries[2].second) != stage::ValueKind::kList) {
-      return false;
-    }
-    const auto blobs = host_.Elements(entries[2].second);
-    if (blobs.size() != static_cast<size_t>(want.count)) return false;
-    for (size_t i = 0; i < blobs.size(); ++i) {
+    const Value* blobs = Of(entries[2].second, Kind::kList);
+    if (!IsKey(entries[2].first, kVev) || blobs == nullptr) return false;
+    if (blobs->entries.size() != static_cast<size_t>(want.count)) return false;
+    for (size_t i = 0; i < blobs->entries.size(); ++i) {
       int32_t id;
       float fields[5];
       std::memcpy(&id, want.samples.data() + 24 * i, sizeof id);
       std::memcpy(fields, want.samples.data() + 24 * i + 4, sizeof fields);
-      const auto blob = host_.Entries(blobs[i]);
-      if (host_.KindOf(blobs[i]) != stage::ValueKind::kPropList || blob.size() != 6) return false;
-      if (!IsKey(blob[0].first, kId) || !IsInteger(blob[0].second, id)) return false;
+      const Value* blob = Of(blobs->entries[i].second, Kind::kPropList);
+      if (blobs->entries[i].first != 0 || blob == nullptr || blob->entries.size() != 6) {
+        return false;
+      }
+      if (!IsKey(blob->entries[0].first, kId) || !IsInteger(blob->entries[0].second, id)) {
+        return false;
+      }
       for (int f = 0; f < 5; ++f) {
-        if (!IsKey(blob[1 + f].first, static_cast<Key>(kX + f))) return false;
-        if (!IsFloat(blob[1 + f].second, fields[f])) return false;
+        if (!IsKey(blob->entries[1 + f].first, static_cast<Key>(kX + f))) return false;
+        if (!IsFloat(blob->entries[1 + f].second, fields[f])) return false;
       }
     }
     return true;
   }
 
+  // A value as text, for the report of a difference.
+  std::string Print(uint32_t handle) {
+    const Value* value = values_.Find(handle);
+    if (value == nullptr) return "?";
+    switch (value->made.kind) {
+      case Kind::kInteger:
+        return std::to_string(value->made.integer);
+      case Kind::kFloat:
+        return std::to_string(value->made.number);
+      case Kind::kSymbol:
+        return "#" + std::to_string(value->made.symbol);
+      case Kind::kString:
+        return "\"\"";
+      case Kind::kList:
+      case Kind::kPropList: {
+        std::string text = "[";
+        for (const auto& [key, item] : value->entries) {
+          if (text.size() > 1) text += ", ";
+          if (key != 0) text += Print(key) + ": ";
+          text += Print(item);
+        }
+        return text + "]";
+      }
+    }
+    return "?";
+  }
+
   // Delivers every queued event and compares them with `events`, in order.
   void Expect(const std::vector<CutEvent>& events, int32_t cid) {
     // One event per idle notification: the queue is empty once a notification delivers none.
-    for (size_t before = SIZE_MAX; delivered_.size() != before;) {
-      before = delivered_.size();
+    for (size_t before = SIZE_MAX; values_.lists().size() != before;) {
+      before = values_.lists().size();
       host_.PumpIdle();
     }
-    bool same = delivered_.size() == events.size();
-    for (size_t i = 0; same && i < events.size(); ++i)
-      same = Matches(delivered_[i], events[i], cid);
-    std::string got;
-    for (HostValue value : delivered_) {
-      if (!same) got += host_.Print(value) + "\n";
-      host_.Release(value);
+    const std::vector<uint32_t>& delivered = values_.lists();
+    bool same = delivered.size() == events.size();
+    for (size_t i = 0; same && i < events.size(); ++i) same = Matches(delivered[i], events[i], cid);
+    if (!same) {
+      std::string got;
+      for (uint32_t list : delivered) got += Print(list) + "\n";
+      Fail("delivered events differ; want", Describe(events) + "\ngot\n" + got);
     }
-    delivered_.clear();
-    if (!same) Fail("delivered events differ; want", Describe(events) + "\ngot\n" + got);
+    if (!values_.AllReleased()) Fail("values of a delivery not released");
+    values_.Reset();
+    services_.ResetHandles();
   }
 
   stage::Host host_;
@@ -252,7 +359,8 @@ class Rig {
   int peer_ = -1;
   int32_t lastCid_ = 0;
   size_t baselineValues_ = 0;
-  std::vector<HostValue> delivered_;
+  DeliveredValues values_;
+  MinimalServices services_{&values_};
 };
 
 }  // namespace
