@@ -33,8 +33,17 @@ TEST(ZamuTrackerArgs, HelpListsEveryCommandOptionAndFault) {
 }
 
 TEST(ZamuTrackerArgs, ACommandsHelpIsItsOwnPart) {
-  const std::vector<std::string> commands = {"serve", "record", "replay", "tuio",
-                                             "relay", "check",  "dump"};
+  // Every command the whole help's usage block names ("  zamu-tracker CMD ...").
+  ProgramResult whole = RunProgram(kZamuTracker, {"--help"}, kPatience);
+  std::vector<std::string> commands;
+  const std::string lead = "\n  zamu-tracker ";
+  for (size_t at = whole.out.find(lead); at != std::string::npos;
+       at = whole.out.find(lead, at + 1)) {
+    size_t start = at + lead.size(), end = whole.out.find(' ', start);
+    std::string command = whole.out.substr(start, end - start);
+    if (command[0] != '-') commands.push_back(command);
+  }
+  EXPECT_GE(commands.size(), 6u) << whole.out;
   for (const std::string& command : commands) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{command, "--help"}, std::vector<std::string>{"help", command},
