@@ -25,7 +25,6 @@ class ChildProcess {
 
   // The next line of stdout without its newline; false at end of output or after the time-out.
   bool ReadLine(std::string* line, std::chrono::milliseconds timeout);
-
   // Waits until stderr holds `text` at or after offset `from`; false after the time-out.
   bool WaitForError(const std::string& text, size_t from, std::chrono::milliseconds timeout);
 

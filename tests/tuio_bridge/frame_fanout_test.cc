@@ -90,5 +90,50 @@ TEST_F(FrameFanoutTest, ASlowReaderIsHeldToItsBound) {
   ExpectWholeFrames(got);
 }
 
+// Clients that never read share one budget: once it is spent they get no further frames, while
+// a client that keeps up gets every one.
+TEST_F(FrameFanoutTest, ClientsThatNeverReadShareOneBudget) {
+  UnsentBudget budget(256 << 10);
+  FanoutLimits limits = Limits();
+  limits.budget = &budget;
+  EventLoop loop;
+  std::string error;
+  ASSERT_TRUE(loop.Init(&error)) << error;
+  FrameFanout fanout(
+      &loop, [](const std::string&) {}, limits);
+  ASSERT_TRUE(fanout.Listen("127.0.0.1", 0, &error)) << error;
+  std::vector<UniqueFd> clients;
+  for (int i = 0; i < 4; ++i) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    int small = 16384;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(fanout.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    clients.push_back(std::move(fd));
+  }
+  for (int i = 0; i < 1000 && fanout.clients() < 4; ++i) loop.RunOnce(100);
+  ASSERT_EQ(fanout.clients(), 4u);
+  const int reader = clients[0].get();
+  std::string got, expected;
+  char chunk[65536];
+  size_t mostUsed = 0;
+  for (int k = 0; k < 500; ++k) {
+    fanout.Send(FrameNumber(k));
+    expected += FrameNumber(k);
+    loop.RunOnce(0);
+    for (ssize_t n; (n = ::recv(reader, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) {
+      got.append(chunk, static_cast<size_t>(n));
+    }
+    mostUsed = std::max(mostUsed, budget.used());
+  }
+  // A client with nothing unsent may go past the budget by the rest of one frame.
+  EXPECT_LE(mostUsed, (256u << 10) + 3 * (kFrameBytes + 64));
+  EXPECT_GT(fanout.skippedFrames(), 0u);
+  EXPECT_TRUE(got == expected) << "the reader got " << got.size() << " of " << expected.size();
+}
+
 }  // namespace
 }  // namespace zamu

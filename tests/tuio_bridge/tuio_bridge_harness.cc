@@ -232,6 +232,10 @@ bool TuioSender::ClosedByPeer(std::chrono::milliseconds timeout) {
   return Synchronize(&sender, {&host}, tuio2Source.value_or(""), tuio2Source.has_value());
 }
 
+uint16_t PortOf(const std::string& address) {
+  return static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
 std::string LengthPrefixed(const std::string& packet) {
   uint32_t length = htonl(static_cast<uint32_t>(packet.size()));
   return std::string(reinterpret_cast<const char*>(&length), 4) + packet;

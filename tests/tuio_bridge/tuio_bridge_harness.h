@@ -50,6 +50,8 @@ class BridgeProcess {
 
   const std::vector<Mapping>& mappings() const { return mappings_; }
   pid_t pid() const { return child_.pid(); }
+  // Whether its stderr came to hold `text`.
+  bool LogShows(const std::string& text) { return child_.WaitForError(text, 0, kPatience); }
 
  private:
   ChildProcess child_;
@@ -133,6 +135,9 @@ struct OneSource {
   ::testing::AssertionResult Start(std::vector<std::string> args,
                                    std::optional<std::string> tuio2Source = std::nullopt);
 };
+
+// The port of "ADDR:PORT".
+uint16_t PortOf(const std::string& address);
 
 // A packet as TUIO over TCP sends it: its 4-byte big-endian length first.
 std::string LengthPrefixed(const std::string& packet);

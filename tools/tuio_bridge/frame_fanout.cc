@@ -23,6 +23,9 @@ using SharedFrame = std::shared_ptr<const std::string>;
 constexpr size_t kQueuedFrameCost = 64;
 // Frames handed to the kernel in one call.
 constexpr int kFramesPerSend = 16;
+// Reads of what a client sends (dropped) per readiness: a client sending without end must
+// not hold the loop.
+constexpr int kDrainsPerReadiness = 8;
 
 std::string PeerOf(int fd) {
   sockaddr_in addr{};
@@ -42,6 +45,9 @@ class FrameFanout::Client : public ReadyHandler {
  public:
   Client(FrameFanout* owner, UniqueFd fd)
       : owner_(owner), fd_(std::move(fd)), peer_(PeerOf(fd_.get())) {}
+  ~Client() override {
+    if (owner_->limits_.budget != nullptr) owner_->limits_.budget->Give(held_);
+  }
 
   int fd() const { return fd_.get(); }
   const std::string& peer() const { return peer_; }
@@ -61,7 +67,10 @@ class FrameFanout::Client : public ReadyHandler {
       owner_->loop_->Modify(fd_.get(), EPOLLIN | EPOLLOUT);
       return true;
     }
-    if (held_ + frame.size() + kQueuedFrameCost > owner_->limits_.maxUnsentPerClient) {
+    const size_t cost = frame.size() + kQueuedFrameCost;
+    UnsentBudget* budget = owner_->limits_.budget;
+    if (held_ + cost > owner_->limits_.maxUnsentPerClient ||
+        (budget != nullptr && !budget->Fits(cost))) {
       ++owner_->skipped_;
       return true;
     }
@@ -80,18 +89,29 @@ class FrameFanout::Client : public ReadyHandler {
   void Push(const std::string& frame, SharedFrame* shared) {
     if (*shared == nullptr) *shared = std::make_shared<const std::string>(frame);
     queue_.push_back(*shared);
-    held_ += frame.size() + kQueuedFrameCost;
+    Hold(frame.size() + kQueuedFrameCost);
+  }
+
+  void Hold(size_t cost) {
+    held_ += cost;
+    if (owner_->limits_.budget != nullptr) owner_->limits_.budget->Take(cost);
+  }
+
+  void Release(size_t cost) {
+    held_ -= cost;
+    if (owner_->limits_.budget != nullptr) owner_->limits_.budget->Give(cost);
   }
 
   // Whatever a client sends is read and dropped, so that its end of stream is noticed.
   bool Drain() {
-    char scratch[512];
-    for (;;) {
+    char scratch[4096];
+    for (int i = 0; i < kDrainsPerReadiness; ++i) {
       ssize_t n = ::recv(fd_.get(), scratch, sizeof scratch, 0);
       if (n > 0) continue;
       if (n < 0 && errno == EINTR) continue;
       return n < 0 && WouldBlock();
     }
+    return true;
   }
 
   // Hands the kernel what it takes of the queue; a frame goes from the queue (and from memory,
@@ -129,7 +149,7 @@ class FrameFanout::Client : public ReadyHandler {
         return;
       }
       sent -= left;
-      held_ -= queue_.front()->size() + kQueuedFrameCost;
+      Release(queue_.front()->size() + kQueuedFrameCost);
       queue_.pop_front();
       frontSent_ = 0;
     }
@@ -143,8 +163,8 @@ class FrameFanout::Client : public ReadyHandler {
   size_t held_ = 0;                // what the queue costs: its frames' bytes and kQueuedFrameCost
 };
 
-FrameFanout::FrameFanout(EventLoop* loop, ClientNote note, FanoutLimits limits)
-    : loop_(loop), note_(std::move(note)), limits_(limits) {}
+FrameFanout::FrameFanout(EventLoop* loop, ClientNote note, FanoutLimits limits, ClientNote warn)
+    : loop_(loop), note_(std::move(note)), warn_(std::move(warn)), limits_(limits) {}
 
 FrameFanout::~FrameFanout() {
   for (auto& client : clients_) loop_->Remove(client->fd());
@@ -157,24 +177,30 @@ bool FrameFanout::Listen(const std::string& address, uint16_t port, std::string*
   if (!listener_.valid()) return false;
   address_ = address;
   port_ = port;
+  acceptor_ = std::make_unique<Acceptor>(loop_, "frame clients of " + this->address(),
+                                         limits_.maxClients, [this](const std::string& text) {
+                                           if (warn_) warn_(text);
+                                         });
   return loop_->Add(listener_.get(), EPOLLIN, this);
 }
 
 void FrameFanout::OnReady(uint32_t) {
-  for (;;) {
-    UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!fd.valid()) return;  // EAGAIN, or a connection that went before it was taken
-    int on = 1;
-    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (limits_.clientSendBuffer > 0) {
-      ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &limits_.clientSendBuffer,
-                   sizeof limits_.clientSendBuffer);
-    }
-    auto client = std::make_unique<Client>(this, std::move(fd));
-    if (!loop_->Add(client->fd(), EPOLLIN, client.get())) continue;
-    note_("client " + client->peer() + " connected to " + address());
-    clients_.push_back(std::move(client));
+  acceptor_->TakeSome(
+      listener_.get(), [this] { return clients_.size(); },
+      [this](UniqueFd fd, const sockaddr_in&) { AddClient(std::move(fd)); });
+}
+
+void FrameFanout::AddClient(UniqueFd fd) {
+  int on = 1;
+  ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (limits_.clientSendBuffer > 0) {
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &limits_.clientSendBuffer,
+                 sizeof limits_.clientSendBuffer);
   }
+  auto client = std::make_unique<Client>(this, std::move(fd));
+  if (!loop_->Add(client->fd(), EPOLLIN, client.get())) return;
+  note_("client " + client->peer() + " connected to " + address());
+  clients_.push_back(std::move(client));
 }
 
 size_t FrameFanout::heldBytes() const {

@@ -10,15 +10,34 @@
 #include <string>
 
 #include "tools/common/unique_fd.h"
+#include "tools/tuio_bridge/acceptor.h"
 #include "tools/tuio_bridge/event_loop.h"
 
 namespace zamu {
 
+// The unsent frames every fanout of a bridge may hold together, in bytes.
+class UnsentBudget {
+ public:
+  explicit UnsentBudget(size_t limit) : limit_(limit) {}
+  bool Fits(size_t bytes) const { return used_ + bytes <= limit_; }
+  void Take(size_t bytes) { used_ += bytes; }
+  void Give(size_t bytes) { used_ -= bytes; }
+  size_t used() const { return used_; }
+
+ private:
+  const size_t limit_;
+  size_t used_ = 0;
+};
+
 // What a fanout may hold for its clients.
 struct FanoutLimits {
+  // Clients at once; further ones are refused.
+  size_t maxClients = 64;
   // A client with this much unsent gets no further frames until it catches up: whole frames
-  // are skipped, so its stream stays cut at frame boundaries.
+  // are skipped, so its stream stays cut at frame boundaries. The same when the budget is
+  // spent. A client with nothing unsent always gets the frame.
   size_t maxUnsentPerClient = 1 << 20;
+  UnsentBudget* budget = nullptr;  // shared with the bridge's other fanouts; none if null
   // The kernel's send buffer of each client (0: the system's own, which grows to megabytes).
   // Frames wait in the fanout instead, where they are bounded and skipped whole.
   int clientSendBuffer = 256 << 10;
@@ -29,7 +48,9 @@ class FrameFanout : public ReadyHandler {
   // Told of every client that comes or goes, with its peer's address.
   using ClientNote = std::function<void(const std::string& what)>;
 
-  FrameFanout(EventLoop* loop, ClientNote note, FanoutLimits limits = {});
+  // `warn` is told once of clients refused past the cap, and once of a lack of descriptors.
+  FrameFanout(EventLoop* loop, ClientNote note, FanoutLimits limits = {},
+              ClientNote warn = nullptr);
   ~FrameFanout() override;
 
   bool Listen(const std::string& address, uint16_t port, std::string* error);
@@ -40,6 +61,8 @@ class FrameFanout : public ReadyHandler {
   uint64_t skippedFrames() const { return skipped_; }
   // What the clients' unsent frames cost, in bytes.
   size_t heldBytes() const;
+  uint64_t refusedClients() const { return acceptor_ ? acceptor_->refused() : 0; }
+  uint64_t acceptPauses() const { return acceptor_ ? acceptor_->pauses() : 0; }
 
   void Send(const std::string& frame);
 
@@ -47,12 +70,15 @@ class FrameFanout : public ReadyHandler {
 
  private:
   class Client;
+  void AddClient(UniqueFd fd);
   void Drop(Client* client, const char* why);
 
   EventLoop* const loop_;
   const ClientNote note_;
+  const ClientNote warn_;
   const FanoutLimits limits_;
   UniqueFd listener_;
+  std::unique_ptr<Acceptor> acceptor_;  // made by Listen, which knows the address
   std::string address_;
   uint16_t port_ = 0;
   std::list<std::unique_ptr<Client>> clients_;

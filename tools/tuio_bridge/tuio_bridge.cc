@@ -17,6 +17,8 @@ namespace {
 // Source names a listen port may bring before further names are refused: each one holds a
 // TCP port, so a sender must not be able to take them without bound.
 constexpr size_t kMaxSourcesPerInput = 16;
+// What the frame clients of all sources may have unsent together.
+constexpr size_t kUnsentBudgetBytes = size_t{32} << 20;
 
 // Verbose reports of each kind of bad packet: the first ten, then at every power of ten.
 bool WorthReporting(uint64_t count) {
@@ -67,7 +69,11 @@ struct TuioBridge::Input {
 };
 
 TuioBridge::TuioBridge(TuioBridgeOptions options, std::ostream& out, std::ostream& log)
-    : options_(std::move(options)), out_(out), log_(log), decoder_(options_.profiles) {}
+    : options_(std::move(options)),
+      out_(out),
+      log_(log),
+      decoder_(options_.profiles),
+      unsentBudget_(kUnsentBudgetBytes) {}
 
 TuioBridge::~TuioBridge() = default;
 
@@ -79,8 +85,11 @@ std::unique_ptr<TuioBridge::Source> TuioBridge::MakeSource(const std::string& wh
     stage.smooth = options_.smooth;
     source->smoothing.emplace(stage);
   }
-  source->fanout =
-      std::make_unique<FrameFanout>(&loop_, [this](const std::string& text) { Note(text); });
+  FanoutLimits limits;
+  limits.budget = &unsentBudget_;
+  source->fanout = std::make_unique<FrameFanout>(
+      &loop_, [this](const std::string& text) { Note(text); }, limits,
+      [this](const std::string& text) { Warn(text); });
   uint16_t port = 0;
   if (nextPort_ != 0) {
     if (nextPort_ > 65535) {
@@ -106,7 +115,10 @@ bool TuioBridge::Start(std::string* error) {
     sink.packet = [this, raw](char* data, size_t size) { OnPacket(raw, data, size); };
     sink.garbage = [this, raw] { CountBad(raw, BadPacket::kNotOsc); };
     sink.note = [this](const std::string& text) { Note(text); };
-    input->input = std::make_unique<TuioInput>(&loop_, listen, std::move(sink));
+    sink.warn = [this](const std::string& text) { Warn(text); };
+    InputLimits limits;
+    limits.midPacketTimeout = Timeout();
+    input->input = std::make_unique<TuioInput>(&loop_, listen, std::move(sink), limits);
     if (!input->input->Open(error)) return false;
     inputs_.push_back(std::move(input));
   }
@@ -226,11 +238,16 @@ void TuioBridge::CountBad(Input* input, BadPacket why) {
   }
 }
 
+TuioBridge::Clock::duration TuioBridge::Timeout() const {
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(options_.timeout));
+}
+
 int TuioBridge::MillisecondsToNextExpiry() const {
   std::optional<Clock::time_point> next;
-  const auto timeout =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.timeout));
+  const auto timeout = Timeout();
   for (const auto& input : inputs_) {
+    if (auto due = input->input->NextDeadline(); due && (!next || *due < *next)) next = due;
     for (const auto& source : input->sources) {
       if (source->quiet) continue;
       auto due = source->lastHeard + timeout;
@@ -244,9 +261,9 @@ int TuioBridge::MillisecondsToNextExpiry() const {
 
 void TuioBridge::ExpireQuietSources() {
   const auto now = Clock::now();
-  const auto timeout =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.timeout));
+  const auto timeout = Timeout();
   for (auto& input : inputs_) {
+    input->input->ExpireSilentSenders(now);
     for (auto& source : input->sources) {
       if (source->quiet || now < source->lastHeard + timeout) continue;
       // All blobs gone, once; the sender may have restarted, so its frame count starts anew.
@@ -285,6 +302,18 @@ void TuioBridge::PrintSummary() {
       if (source->smoothing) notFinite += source->smoothing->droppedNonFinite();
     }
     if (notFinite != 0) log_ << ", " << notFinite << " entities dropped (position not a number)";
+    uint64_t refusedClients = 0, pauses = input->input->acceptPauses();
+    for (const auto& source : input->sources) {
+      refusedClients += source->fanout->refusedClients();
+      pauses += source->fanout->acceptPauses();
+    }
+    const TuioInput& in = *input->input;
+    if (in.refusedSenders() != 0) log_ << ", " << in.refusedSenders() << " TCP senders refused";
+    if (in.silentSenders() != 0) {
+      log_ << ", " << in.silentSenders() << " TCP senders let go silent mid-packet";
+    }
+    if (refusedClients != 0) log_ << ", " << refusedClients << " frame clients refused";
+    if (pauses != 0) log_ << ", " << pauses << " pauses for want of descriptors";
     for (int i = 0; i < kBadPacketKinds; ++i) {
       if (input->bad[i] != 0) {
         log_ << ", " << input->bad[i] << " bad (" << BadPacketText(static_cast<BadPacket>(i))

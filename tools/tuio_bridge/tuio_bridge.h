@@ -61,6 +61,7 @@ class TuioBridge {
   std::unique_ptr<Source> MakeSource(const std::string& what, std::string* error);
   void ExpireQuietSources();
   int MillisecondsToNextExpiry() const;
+  Clock::duration Timeout() const;     // options_.timeout
   void Note(const std::string& text);  // for -v
   void Warn(const std::string& text);  // always; the totals are then printed at the end
   void PrintSummary();
@@ -70,6 +71,7 @@ class TuioBridge {
   std::ostream& log_;
   EventLoop loop_;
   TuioDecoder decoder_;
+  UnsentBudget unsentBudget_;  // before inputs_: their clients give theirs back as they go
   std::vector<std::unique_ptr<Input>> inputs_;
   uint32_t nextPort_ = 0;  // for sources found later; 0 with --port 0
   // Scratch, kept for its capacity: what a packet said, its source's frame and its bytes.

@@ -19,22 +19,35 @@ constexpr size_t kMaxPacket = 65507;
 // system call.
 constexpr int kDatagramsPerReadiness = 64;
 constexpr int kDatagramsPerCall = 16;
+// The same for a TCP sender: receives of up to kChunkBytes each.
+constexpr int kReceivesPerReadiness = 8;
+constexpr size_t kChunkBytes = 16384;
 
 }  // namespace
 
 // One TCP connection of a TUIO sender: cuts its stream into length-prefixed packets.
 class TuioInput::TcpSender : public ReadyHandler {
  public:
-  TcpSender(TuioInput* owner, UniqueFd fd) : owner_(owner), fd_(std::move(fd)) {}
+  TcpSender(TuioInput* owner, UniqueFd fd)
+      : owner_(owner), fd_(std::move(fd)), lastHeard_(Clock::now()) {}
   int fd() const { return fd_.get(); }
+  // When it is to be let go for silence mid-packet; none between packets.
+  std::optional<Clock::time_point> deadline() const {
+    if (pending_.empty()) return std::nullopt;
+    return lastHeard_ + owner_->limits_.midPacketTimeout;
+  }
 
+  // A sender that sends without end must not hold the loop: at most kReceivesPerReadiness
+  // receives, and the loop calls again while the socket stays readable.
   void OnReady(uint32_t) override {
-    char chunk[16384];
-    for (;;) {
+    char chunk[kChunkBytes];
+    for (int i = 0; i < kReceivesPerReadiness; ++i) {
       ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, 0);
       if (n > 0) {
+        lastHeard_ = Clock::now();
         pending_.append(chunk, static_cast<size_t>(n));
         if (!Cut()) return owner_->DropSender(this, "sent a bad packet length");
+        if (static_cast<size_t>(n) < sizeof chunk) return;  // the socket is empty
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -66,12 +79,14 @@ class TuioInput::TcpSender : public ReadyHandler {
   TuioInput* const owner_;
   UniqueFd fd_;
   std::string pending_;
+  Clock::time_point lastHeard_;
 };
 
-TuioInput::TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink)
+TuioInput::TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink, InputLimits limits)
     : loop_(loop),
       listen_(std::move(listen)),
       sink_(std::move(sink)),
+      limits_(limits),
       buffer_(kDatagramsPerCall * (kMaxPacket + 1)) {}
 
 TuioInput::~TuioInput() {
@@ -85,14 +100,41 @@ bool TuioInput::Open(std::string* error) {
   fd_ =
       BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, listen_.address, &port_, SocketMode::kNonBlocking,
                  error, {nullptr, udp ? "--listen 0" : "--listen tcp:0"});
-  return fd_.valid() && loop_->Add(fd_.get(), EPOLLIN, this);
+  if (!fd_.valid()) return false;
+  if (!udp) {
+    acceptor_ = std::make_unique<Acceptor>(loop_, "TUIO senders of " + Describe(),
+                                           limits_.maxTcpSenders, [this](const std::string& text) {
+                                             if (sink_.warn) sink_.warn(text);
+                                           });
+  }
+  return loop_->Add(fd_.get(), EPOLLIN, this);
 }
 
 void TuioInput::OnReady(uint32_t) {
-  if (listen_.transport == ListenAddress::Transport::kUdp) {
-    ReadDatagrams();
-  } else {
-    AcceptSenders();
+  if (acceptor_ == nullptr) return ReadDatagrams();
+  acceptor_->TakeSome(
+      fd_.get(), [this] { return senders_.size(); },
+      [this](UniqueFd fd, const sockaddr_in& peer) { AddSender(std::move(fd), peer); });
+}
+
+std::optional<TuioInput::Clock::time_point> TuioInput::NextDeadline() const {
+  std::optional<Clock::time_point> next;
+  for (const auto& sender : senders_) {
+    auto due = sender->deadline();
+    if (due && (!next || *due < *next)) next = due;
+  }
+  return next;
+}
+
+void TuioInput::ExpireSilentSenders(Clock::time_point now) {
+  std::vector<TcpSender*> silent;
+  for (const auto& sender : senders_) {
+    auto due = sender->deadline();
+    if (due && *due <= now) silent.push_back(sender.get());
+  }
+  for (TcpSender* sender : silent) {
+    ++silent_;
+    DropSender(sender, "went silent in the middle of a packet");
   }
 }
 
@@ -124,21 +166,14 @@ void TuioInput::ReadDatagrams() {
   }
 }
 
-void TuioInput::AcceptSenders() {
-  for (;;) {
-    sockaddr_in addr{};
-    socklen_t len = sizeof addr;
-    UniqueFd fd(::accept4(fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len,
-                          SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!fd.valid()) return;
-    auto sender = std::make_unique<TcpSender>(this, std::move(fd));
-    if (!loop_->Add(sender->fd(), EPOLLIN, sender.get())) continue;
-    char text[INET_ADDRSTRLEN] = "?";
-    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-    sink_.note("TUIO sender " + std::string(text) + ":" + std::to_string(ntohs(addr.sin_port)) +
-               " connected to " + Describe());
-    senders_.push_back(std::move(sender));
-  }
+void TuioInput::AddSender(UniqueFd fd, const sockaddr_in& peer) {
+  auto sender = std::make_unique<TcpSender>(this, std::move(fd));
+  if (!loop_->Add(sender->fd(), EPOLLIN, sender.get())) return;
+  char text[INET_ADDRSTRLEN] = "?";
+  ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+  sink_.note("TUIO sender " + std::string(text) + ":" + std::to_string(ntohs(peer.sin_port)) +
+             " connected to " + Describe());
+  senders_.push_back(std::move(sender));
 }
 
 void TuioInput::DropSender(TcpSender* sender, const char* why) {

@@ -3,15 +3,18 @@
 #ifndef ZAMU_TOOLS_TUIO_BRIDGE_TUIO_INPUT_H_
 #define ZAMU_TOOLS_TUIO_BRIDGE_TUIO_INPUT_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/common/unique_fd.h"
+#include "tools/tuio_bridge/acceptor.h"
 #include "tools/tuio_bridge/event_loop.h"
 #include "tools/tuio_bridge/listen_address.h"
 
@@ -25,11 +28,22 @@ struct PacketSink {
   std::function<void()> garbage;
   // A note for the verbose log: a TCP sender came or went.
   std::function<void(const std::string&)> note;
+  // Told once of TCP senders refused past the cap, and once of a lack of descriptors.
+  std::function<void(const std::string&)> warn;
+};
+
+struct InputLimits {
+  size_t maxTcpSenders = 16;  // at once; further ones are refused
+  // A TCP sender silent this long in the middle of a packet is let go: what it holds of the
+  // packet would otherwise be held for ever.
+  std::chrono::steady_clock::duration midPacketTimeout = std::chrono::seconds(2);
 };
 
 class TuioInput : public ReadyHandler {
  public:
-  TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink);
+  using Clock = std::chrono::steady_clock;
+
+  TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink, InputLimits limits = {});
   ~TuioInput() override;
 
   bool Open(std::string* error);
@@ -39,15 +53,27 @@ class TuioInput : public ReadyHandler {
 
   void OnReady(uint32_t events) override;
 
+  // When the first TCP sender silent in the middle of a packet is due to be let go.
+  std::optional<Clock::time_point> NextDeadline() const;
+  // Lets go of the TCP senders silent mid-packet for the time-out.
+  void ExpireSilentSenders(Clock::time_point now);
+
+  uint64_t refusedSenders() const { return acceptor_ ? acceptor_->refused() : 0; }
+  uint64_t acceptPauses() const { return acceptor_ ? acceptor_->pauses() : 0; }
+  uint64_t silentSenders() const { return silent_; }  // let go mid-packet
+
  private:
   class TcpSender;
   void ReadDatagrams();
-  void AcceptSenders();
+  void AddSender(UniqueFd fd, const sockaddr_in& peer);
   void DropSender(TcpSender* sender, const char* why);
 
   EventLoop* const loop_;
   const ListenAddress listen_;
   const PacketSink sink_;
+  const InputLimits limits_;
+  std::unique_ptr<Acceptor> acceptor_;  // TCP only
+  uint64_t silent_ = 0;
   UniqueFd fd_;
   uint16_t port_ = 0;
   // UDP: room for kDatagramsPerCall datagrams of the largest size, taken in one call.

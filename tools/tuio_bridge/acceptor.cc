@@ -1,0 +1,57 @@
+#include "tools/tuio_bridge/acceptor.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/common/accept_error.h"
+
+namespace zamu {
+namespace {
+
+// Connections taken (or refused) per readiness; the loop calls again while more wait.
+constexpr int kAcceptsPerReadiness = 16;
+// How long a listener rests when the process has no descriptor left: a client that goes, or
+// one the user closes, gives one back.
+constexpr auto kOutOfDescriptorsPause = std::chrono::milliseconds(100);
+
+}  // namespace
+
+Acceptor::Acceptor(EventLoop* loop, std::string what, size_t cap, Warn warn)
+    : loop_(loop), what_(std::move(what)), cap_(cap), warn_(std::move(warn)) {}
+
+void Acceptor::TakeSome(int listener, const std::function<size_t()>& open, const Take& take) {
+  for (int i = 0; i < kAcceptsPerReadiness; ++i) {
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    UniqueFd fd(::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len,
+                          SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd.valid()) {
+      const int error = errno;
+      switch (ClassifyAcceptError(error)) {
+        case AcceptError::kNoneWaiting:
+          return;
+        case AcceptError::kConnectionGone:
+          continue;
+        case AcceptError::kOutOfResources:
+          if (pauses_++ == 0) {
+            warn_(what_ + ": " + std::strerror(error) +
+                  "; new connections wait until a descriptor is free");
+          }
+          loop_->Pause(listener, kOutOfDescriptorsPause);
+          return;
+      }
+    }
+    if (open() >= cap_) {
+      if (refused_++ == 0) {
+        warn_(what_ + ": " + std::to_string(cap_) +
+              " at most; further ones are refused and counted");
+      }
+      continue;  // closed here: the peer sees its connection end at once
+    }
+    take(std::move(fd), peer);
+  }
+}
+
+}  // namespace zamu
