@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/common/accept_error.h"
 #include "tools/common/listener.h"
 
 namespace zamu {
@@ -146,6 +147,7 @@ void StreamServer::Stop() {
 
 void StreamServer::AcceptLoop() {
   uint64_t connection = 0;
+  uint64_t outOfResources = 0;  // accepts that failed for want of descriptors or memory
   for (;;) {
     pollfd fds[2] = {{wakeRead_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -160,7 +162,12 @@ void StreamServer::AcceptLoop() {
                               SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!socket.valid()) {
       // Out of descriptors or memory: back off a little instead of spinning on the listener.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      const int error = errno;
+      if (ClassifyAcceptError(error) == AcceptError::kOutOfResources) {
+        if (outOfResources++ == 0 && options_.log) {
+          options_.log(std::string("cannot take a client: ") + std::strerror(error) +
+                       "; new clients wait until a descriptor is free");
+        }
         pollfd wakeOnly = {wakeRead_.get(), POLLIN, 0};
         ::poll(&wakeOnly, 1, 100);
       }
