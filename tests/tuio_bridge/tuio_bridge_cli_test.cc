@@ -286,9 +286,10 @@ TEST(TuioBridgeCli, SetsWithoutAnFseqAreBoundedToldOnceAndCounted) {
   ASSERT_TRUE(host.NextFrame(&f));
   EXPECT_EQ(IdsOf(f), Ids{1});
   const std::string err = bridge.Stop();
-  EXPECT_EQ(Occurrences(err, "warning: TUIO sets without an fseq pile up"), 1u) << err;
+  EXPECT_EQ(Occurrences(err, "warning: TUIO entity states pile up"), 1u) << err;
   // 3000 ids wait; a profile keeps the 2048 lowest.
-  EXPECT_NE(err.find(", 952 sets dropped waiting for an fseq"), std::string::npos) << err;
+  EXPECT_NE(err.find(", 952 entity states dropped waiting for a frame's end"), std::string::npos)
+      << err;
 }
 
 TEST(TuioBridgeCli, MoreThan255CursorsKeepTheLowestIdsWithOneWarning) {

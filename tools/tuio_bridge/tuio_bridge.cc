@@ -194,9 +194,10 @@ void TuioBridge::OnPacket(Input* input, char* data, size_t size) {
     input->droppedSets += result.droppedSets;
     if (!source->warnedPending) {
       source->warnedPending = true;
-      Warn("TUIO sets without an fseq pile up for " + source->fanout->address() +
-           "; a profile keeps those of its " + std::to_string(kMaxPendingSets) +
-           " lowest ids until the next fseq, and the rest are dropped and counted");
+      Warn("TUIO entity states pile up for " + source->fanout->address() +
+           " without the fseq or alv that ends a frame; a profile keeps those of its " +
+           std::to_string(kMaxPendingSets) +
+           " lowest ids until then, and the rest are dropped and counted");
     }
   }
   if (!result.due) return;
@@ -295,7 +296,7 @@ void TuioBridge::PrintSummary() {
     log_ << "zamu-tracker: " << input->input->Describe() << ": " << input->packets << " packets, "
          << input->frames << " frames, " << input->late << " late";
     if (input->droppedSets != 0) {
-      log_ << ", " << input->droppedSets << " sets dropped waiting for an fseq";
+      log_ << ", " << input->droppedSets << " entity states dropped waiting for a frame's end";
     }
     uint64_t notFinite = 0;
     for (const auto& source : input->sources) {
