@@ -21,7 +21,7 @@
 #include "bench/idle_pump.h"
 #include "bench/loopback_benchmarks.h"
 #include "bench/result_table.h"
-#include "tools/zamu-tracker/synthetic_tracker.h"
+#include "tools/synthetic_tracker/synthetic_tracker.h"
 
 extern char** environ;
 

@@ -17,7 +17,7 @@
 #include "bench/result_table.h"
 #include "bench/xtra_session.h"
 #include "stage/host.h"
-#include "tools/zamu-tracker/synthetic_tracker.h"
+#include "tools/synthetic_tracker/synthetic_tracker.h"
 
 namespace zamu {
 namespace bench {

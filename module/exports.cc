@@ -4,9 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/object_count.h"
 #include "host/moa_ids.h"
 #include "module/class_table.h"
-#include "module/object_count.h"
 
 namespace zamu {
 

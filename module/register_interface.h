@@ -2,9 +2,9 @@
 #ifndef ZAMU_MODULE_REGISTER_INTERFACE_H_
 #define ZAMU_MODULE_REGISTER_INTERFACE_H_
 
+#include "core/interface_object.h"
 #include "host/moa_interfaces.h"
 #include "host/moa_types.h"
-#include "module/interface_object.h"
 
 namespace zamu {
 

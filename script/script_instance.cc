@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "core/network_library.h"
 #include "host/moa_ids.h"
 #include "host/moa_utils.h"
 #include "host/query_interface.h"
-#include "module/network_library.h"
 #include "tracker/ccr_connector.h"
 
 namespace zamu {

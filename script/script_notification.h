@@ -2,9 +2,9 @@
 #ifndef ZAMU_SCRIPT_SCRIPT_NOTIFICATION_H_
 #define ZAMU_SCRIPT_SCRIPT_NOTIFICATION_H_
 
+#include "core/interface_object.h"
 #include "host/moa_interfaces.h"
 #include "host/moa_types.h"
-#include "module/interface_object.h"
 
 namespace zamu {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "core/interface_object.h"
 #include "host/moa_interfaces.h"
 #include "host/moa_types.h"
-#include "module/interface_object.h"
 #include "script/script_instance.h"
 
 namespace zamu {

@@ -1,6 +1,6 @@
 #include "tools/zamu-host/embedded_tracker.h"
 
-#include "tools/zamu-tracker/synthetic_tracker.h"
+#include "tools/synthetic_tracker/synthetic_tracker.h"
 
 namespace zamu {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/synthetic_tracker/synthetic_tracker.h"
 #include "tools/touch_tracker/touch_tracker.h"
 #include "tools/tracker_relay/tracker_relay.h"
 #include "tools/tuio_bridge/tuio_bridge.h"
 #include "tools/zamu-tracker/check_commands.h"
 #include "tools/zamu-tracker/recorder.h"
-#include "tools/zamu-tracker/synthetic_tracker.h"
 
 namespace zamu {
 

@@ -7,14 +7,14 @@
 
 #include "tools/build_info/build_info.h"
 #include "tools/common/host_port.h"
+#include "tools/synthetic_tracker/stream_server.h"
+#include "tools/synthetic_tracker/synthetic_tracker.h"
 #include "tools/zamu-tracker/check_commands.h"
 #include "tools/zamu-tracker/command_line.h"
 #include "tools/zamu-tracker/recorder.h"
 #include "tools/zamu-tracker/recording_file.h"
 #include "tools/zamu-tracker/replay_stream.h"
 #include "tools/zamu-tracker/stop_signal.h"
-#include "tools/zamu-tracker/stream_server.h"
-#include "tools/zamu-tracker/synthetic_tracker.h"
 
 namespace zamu {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/synthetic_tracker/stream_server.h"
 #include "tools/zamu-tracker/recording_file.h"
-#include "tools/zamu-tracker/stream_server.h"
 
 namespace zamu {
 

@@ -1,8 +1,8 @@
 // Synthetic blobs for a test tracker: they glide over the unit square on gentle arcs, bounce off
 // its edges, keep their id while they live, leave after a while and are replaced by new blobs
 // with new ids. The same seed gives the same sequence of frames.
-#ifndef ZAMU_TOOLS_ZAMU_TRACKER_BLOB_FIELD_H_
-#define ZAMU_TOOLS_ZAMU_TRACKER_BLOB_FIELD_H_
+#ifndef ZAMU_TOOLS_SYNTHETIC_TRACKER_BLOB_FIELD_H_
+#define ZAMU_TOOLS_SYNTHETIC_TRACKER_BLOB_FIELD_H_
 
 #include <cstdint>
 #include <vector>
@@ -43,4 +43,4 @@ class BlobField {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_ZAMU_TRACKER_BLOB_FIELD_H_
+#endif  // ZAMU_TOOLS_SYNTHETIC_TRACKER_BLOB_FIELD_H_

@@ -1,4 +1,4 @@
-#include "tools/zamu-tracker/stream_server.h"
+#include "tools/synthetic_tracker/stream_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

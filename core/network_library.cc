@@ -1,4 +1,4 @@
-#include "module/network_library.h"
+#include "core/network_library.h"
 
 #include <ace/Init_ACE.h>
 

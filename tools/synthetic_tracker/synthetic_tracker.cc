@@ -1,9 +1,9 @@
-#include "tools/zamu-tracker/synthetic_tracker.h"
+#include "tools/synthetic_tracker/synthetic_tracker.h"
 
 #include <memory>
 #include <utility>
 
-#include "tools/zamu-tracker/synthetic_stream.h"
+#include "tools/synthetic_tracker/synthetic_stream.h"
 
 namespace zamu {
 namespace {

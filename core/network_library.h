@@ -1,6 +1,6 @@
 // The network library's start for the module's whole stay in the process.
-#ifndef ZAMU_MODULE_NETWORK_LIBRARY_H_
-#define ZAMU_MODULE_NETWORK_LIBRARY_H_
+#ifndef ZAMU_CORE_NETWORK_LIBRARY_H_
+#define ZAMU_CORE_NETWORK_LIBRARY_H_
 
 namespace zamu {
 
@@ -14,4 +14,4 @@ void HoldNetworkLibrary();
 
 }  // namespace zamu
 
-#endif  // ZAMU_MODULE_NETWORK_LIBRARY_H_
+#endif  // ZAMU_CORE_NETWORK_LIBRARY_H_

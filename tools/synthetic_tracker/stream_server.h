@@ -1,7 +1,7 @@
 // A TCP server that gives every client its own paced byte stream: one thread accepts, one
 // thread per client sends. Used for synthetic streams and for replays.
-#ifndef ZAMU_TOOLS_ZAMU_TRACKER_STREAM_SERVER_H_
-#define ZAMU_TOOLS_ZAMU_TRACKER_STREAM_SERVER_H_
+#ifndef ZAMU_TOOLS_SYNTHETIC_TRACKER_STREAM_SERVER_H_
+#define ZAMU_TOOLS_SYNTHETIC_TRACKER_STREAM_SERVER_H_
 
 #include <atomic>
 #include <chrono>
@@ -83,4 +83,4 @@ class StreamServer {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_ZAMU_TRACKER_STREAM_SERVER_H_
+#endif  // ZAMU_TOOLS_SYNTHETIC_TRACKER_STREAM_SERVER_H_

@@ -1,4 +1,4 @@
-#include "tools/zamu-tracker/fault_kind.h"
+#include "tools/synthetic_tracker/fault_kind.h"
 
 namespace zamu {
 namespace {

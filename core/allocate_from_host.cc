@@ -1,4 +1,4 @@
-#include "module/allocate_from_host.h"
+#include "core/allocate_from_host.h"
 
 #include <new>
 

@@ -1,17 +1,17 @@
 // The IMoaUnknown plumbing shared by every interface object of the module: an object lives in a
 // block from its owner's host allocator, forwards queries to its owner (the host object), and
 // holds (its count + 1) references to that owner while it lives.
-#ifndef ZAMU_MODULE_INTERFACE_OBJECT_H_
-#define ZAMU_MODULE_INTERFACE_OBJECT_H_
+#ifndef ZAMU_CORE_INTERFACE_OBJECT_H_
+#define ZAMU_CORE_INTERFACE_OBJECT_H_
 
 #include <atomic>
 #include <cstdint>
 #include <new>
 
+#include "core/allocate_from_host.h"
+#include "core/object_count.h"
 #include "host/moa_interfaces.h"
 #include "host/moa_types.h"
-#include "module/allocate_from_host.h"
-#include "module/object_count.h"
 
 namespace zamu {
 
@@ -78,4 +78,4 @@ class InterfaceObject : public Interface {
 
 }  // namespace zamu
 
-#endif  // ZAMU_MODULE_INTERFACE_OBJECT_H_
+#endif  // ZAMU_CORE_INTERFACE_OBJECT_H_

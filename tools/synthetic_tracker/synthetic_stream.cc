@@ -1,4 +1,4 @@
-#include "tools/zamu-tracker/synthetic_stream.h"
+#include "tools/synthetic_tracker/synthetic_stream.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The number of the module's interface objects alive, behind DllCanUnloadNow.
-#ifndef ZAMU_MODULE_OBJECT_COUNT_H_
-#define ZAMU_MODULE_OBJECT_COUNT_H_
+#ifndef ZAMU_CORE_OBJECT_COUNT_H_
+#define ZAMU_CORE_OBJECT_COUNT_H_
 
 #include <cstdint>
 
@@ -12,4 +12,4 @@ int32_t ModuleObjectCount();
 
 }  // namespace zamu
 
-#endif  // ZAMU_MODULE_OBJECT_COUNT_H_
+#endif  // ZAMU_CORE_OBJECT_COUNT_H_

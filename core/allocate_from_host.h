@@ -1,6 +1,6 @@
 // Memory from the host's allocator, retried through the process's new-handler like operator new.
-#ifndef ZAMU_MODULE_ALLOCATE_FROM_HOST_H_
-#define ZAMU_MODULE_ALLOCATE_FROM_HOST_H_
+#ifndef ZAMU_CORE_ALLOCATE_FROM_HOST_H_
+#define ZAMU_CORE_ALLOCATE_FROM_HOST_H_
 
 #include <cstdint>
 
@@ -13,4 +13,4 @@ void* AllocateFromHost(uint32_t size, HostAllocator* allocator) noexcept;
 
 }  // namespace zamu
 
-#endif  // ZAMU_MODULE_ALLOCATE_FROM_HOST_H_
+#endif  // ZAMU_CORE_ALLOCATE_FROM_HOST_H_

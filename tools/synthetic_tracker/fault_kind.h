@@ -1,6 +1,6 @@
 // The broken streams a test tracker can send, to try a receiver's failure handling.
-#ifndef ZAMU_TOOLS_ZAMU_TRACKER_FAULT_KIND_H_
-#define ZAMU_TOOLS_ZAMU_TRACKER_FAULT_KIND_H_
+#ifndef ZAMU_TOOLS_SYNTHETIC_TRACKER_FAULT_KIND_H_
+#define ZAMU_TOOLS_SYNTHETIC_TRACKER_FAULT_KIND_H_
 
 #include <string>
 
@@ -22,4 +22,4 @@ bool ParseFaultKind(const std::string& name, FaultKind* kind);
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_ZAMU_TRACKER_FAULT_KIND_H_
+#endif  // ZAMU_TOOLS_SYNTHETIC_TRACKER_FAULT_KIND_H_

@@ -1,4 +1,4 @@
-#include "tools/zamu-tracker/blob_field.h"
+#include "tools/synthetic_tracker/blob_field.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 // The stream of one client of the synthetic tracker: a frame of the blob field every 1/fps
 // seconds, with an optional fault after a number of good frames.
-#ifndef ZAMU_TOOLS_ZAMU_TRACKER_SYNTHETIC_STREAM_H_
-#define ZAMU_TOOLS_ZAMU_TRACKER_SYNTHETIC_STREAM_H_
+#ifndef ZAMU_TOOLS_SYNTHETIC_TRACKER_SYNTHETIC_STREAM_H_
+#define ZAMU_TOOLS_SYNTHETIC_TRACKER_SYNTHETIC_STREAM_H_
 
 #include <cstdint>
 
-#include "tools/zamu-tracker/blob_field.h"
-#include "tools/zamu-tracker/fault_kind.h"
-#include "tools/zamu-tracker/stream_server.h"
+#include "tools/synthetic_tracker/blob_field.h"
+#include "tools/synthetic_tracker/fault_kind.h"
+#include "tools/synthetic_tracker/stream_server.h"
 
 namespace zamu {
 
@@ -42,4 +42,4 @@ class SyntheticStream : public StreamSource {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_ZAMU_TRACKER_SYNTHETIC_STREAM_H_
+#endif  // ZAMU_TOOLS_SYNTHETIC_TRACKER_SYNTHETIC_STREAM_H_

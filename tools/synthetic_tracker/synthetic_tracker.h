@@ -7,15 +7,15 @@
 //   if (!tracker.Start(&error)) ...;
 //   Connect(tracker.address());           // "127.0.0.1:PORT"
 //   tracker.Stop();                        // or let the destructor do it
-#ifndef ZAMU_TOOLS_ZAMU_TRACKER_SYNTHETIC_TRACKER_H_
-#define ZAMU_TOOLS_ZAMU_TRACKER_SYNTHETIC_TRACKER_H_
+#ifndef ZAMU_TOOLS_SYNTHETIC_TRACKER_SYNTHETIC_TRACKER_H_
+#define ZAMU_TOOLS_SYNTHETIC_TRACKER_SYNTHETIC_TRACKER_H_
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "tools/zamu-tracker/fault_kind.h"
-#include "tools/zamu-tracker/stream_server.h"
+#include "tools/synthetic_tracker/fault_kind.h"
+#include "tools/synthetic_tracker/stream_server.h"
 
 namespace zamu {
 
@@ -56,4 +56,4 @@ class SyntheticTracker {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_ZAMU_TRACKER_SYNTHETIC_TRACKER_H_
+#endif  // ZAMU_TOOLS_SYNTHETIC_TRACKER_SYNTHETIC_TRACKER_H_
