@@ -57,11 +57,15 @@ std::string XtraTest::StoredDirectorCode(HostValue object) {
 
 bool XtraTest::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
-  for (unsigned round = 1; !done(); ++round) {
+  for (unsigned idle = 1; !done();) {
     if (std::chrono::steady_clock::now() > end) return false;
+    const uint64_t calls = host_.ScriptCallCount();
     host_.PumpIdle(1);
-    // Mostly a busy host; now and then an idle one, so the network thread gets the core.
-    if (round % 64 == 0) {
+    // An idle that delivered an event is followed at once: on a loaded machine a yield can cost
+    // a time slice, thousands of events a minute. One that found nothing gives the network
+    // thread the core, now and then for a millisecond.
+    if (host_.ScriptCallCount() != calls) continue;
+    if (idle++ % 64 == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       std::this_thread::yield();
