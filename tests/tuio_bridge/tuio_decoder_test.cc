@@ -201,6 +201,50 @@ TEST_F(TuioDecoderTest, ParsesStringsWhereverTheyEnd) {
   }
 }
 
+// A message to an address no one takes, with a blob argument of `length` bytes whose size says
+// `claimed`.
+std::string BlobMessage(int32_t claimed, size_t length) {
+  std::string bytes = std::string("/x\0\0,b\0\0", 8);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    bytes.push_back(static_cast<char>(static_cast<uint32_t>(claimed) >> shift));
+  }
+  return bytes + std::string(length, 'a');
+}
+
+// Sizes a sender writes, which the OSC library would trust: it walked a bundle with an element
+// of size -4 for ever, and read far outside the packet for a blob of a negative size or of one
+// near 2 GiB.
+TEST_F(TuioDecoderTest, RefusesNegativeSizes) {
+  const std::string good = CursorBundle(1, {{1, 0.5f, 0.5f}});
+  std::string negative = OscBundle({std::string(4, '\0')});
+  negative[16] = negative[17] = negative[18] = '\xff';  // the element's size: -4
+  negative[19] = '\xfc';
+  struct Case {
+    const char* name;
+    std::string bytes;
+    BadPacket why;
+  } cases[] = {
+      {"bundle element of size -4", negative, BadPacket::kDamagedBundle},
+      {"nested bundle element of size -4", OscBundle({good, negative}), BadPacket::kDamagedBundle},
+      {"blob of size -1048576", BlobMessage(-1048576, 4), BadPacket::kNotOsc},
+      {"blob of size -4 in a bundle", OscBundle({good, BlobMessage(-4, 4)}),
+       BadPacket::kDamagedBundle},
+      {"blob of size 2^31 - 2", BlobMessage(0x7ffffffe, 4), BadPacket::kNotOsc},
+      {"blob past the end", BlobMessage(8, 4), BadPacket::kNotOsc},
+  };
+  for (Case& c : cases) {
+    TuioPacket p;
+    BadPacket why = BadPacket::kTooManySources;
+    EXPECT_FALSE(Decode(c.bytes, &p, &why)) << c.name;
+    EXPECT_EQ(why, c.why) << c.name << ": " << BadPacketText(why);
+  }
+  // A sound blob is no reason to refuse a packet.
+  TuioPacket p;
+  BadPacket why;
+  ASSERT_TRUE(Decode(OscBundle({BlobMessage(4, 4), good}), &p, &why)) << BadPacketText(why);
+  EXPECT_EQ(p.profiles[0].fseq, 1);
+}
+
 TEST_F(TuioDecoderTest, RefusesBadPacketsWhole) {
   const std::string good = CursorBundle(1, {{1, 0.5f, 0.5f}});
   std::string longer = good;

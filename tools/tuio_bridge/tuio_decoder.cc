@@ -58,6 +58,76 @@ void TakeIds(const char* at, uint32_t count, std::vector<int32_t>* ids) {
   for (uint32_t i = 0; i < count; ++i) (*ids)[i] = IntAt(at + 4 * i);
 }
 
+// Debian's oscpack (1.1.0) trusts two sizes a sender writes: a bundle element's (one of -4 makes
+// it walk the bundle for ever) and a blob's (a negative one, or one near 2 GiB, makes it read
+// far outside the packet). Both are checked here first, in every bundle and message of the
+// packet, to lie inside it; everything else is left to oscpack, which refuses what is wrong.
+bool BlobSizesSound(const char* data, size_t size) {
+  if (size == 0) return true;
+  const char* end = data + size;
+  const char* nul = static_cast<const char*>(std::memchr(data, '\0', size));
+  if (nul == nullptr) return true;  // no address: oscpack refuses it
+  const char* tags = data + (static_cast<size_t>(nul - data) / 4 + 1) * 4;
+  if (tags >= end || *tags != ',') return true;
+  nul = static_cast<const char*>(std::memchr(tags, '\0', static_cast<size_t>(end - tags)));
+  if (nul == nullptr || std::memchr(tags, 'b', static_cast<size_t>(nul - tags)) == nullptr) {
+    return true;  // no blob: nothing oscpack trusts
+  }
+  const char* at = tags + (static_cast<size_t>(nul - tags) / 4 + 1) * 4;
+  for (const char* tag = tags + 1; tag < nul && at <= end; ++tag) {
+    switch (*tag) {
+      case 'i':
+      case 'f':
+      case 'c':
+      case 'r':
+      case 'm':
+        at += 4;
+        break;
+      case 'h':
+      case 't':
+      case 'd':
+        at += 8;
+        break;
+      case 's':
+      case 'S': {
+        const void* stop =
+            at < end ? std::memchr(at, '\0', static_cast<size_t>(end - at)) : nullptr;
+        if (stop == nullptr) return true;
+        at += (static_cast<size_t>(static_cast<const char*>(stop) - at) / 4 + 1) * 4;
+        break;
+      }
+      case 'b': {
+        if (end - at < 4) return false;
+        const int32_t length = IntAt(at);
+        if (length < 0 || static_cast<size_t>(length) > static_cast<size_t>(end - at) - 4) {
+          return false;
+        }
+        at += 4 + (static_cast<size_t>(length) + 3) / 4 * 4;
+        break;
+      }
+      default:  // T F N I [ ], and tags oscpack refuses
+        break;
+    }
+  }
+  return true;
+}
+
+bool SizesSound(const char* data, size_t size, int depth) {
+  if (size < sizeof kBundleTag || std::memcmp(data, kBundleTag, sizeof kBundleTag) != 0) {
+    return BlobSizesSound(data, size);
+  }
+  if (depth > kMaxBundleDepth) return false;
+  for (size_t at = 16; at < size;) {
+    if (size - at < 4) return false;
+    const int32_t length = IntAt(data + at);
+    at += 4;
+    if (length < 0 || length % 4 != 0 || static_cast<size_t>(length) > size - at) return false;
+    if (!SizesSound(data + at, static_cast<size_t>(length), depth + 1)) return false;
+    at += static_cast<size_t>(length);
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* BadPacketText(BadPacket kind) {
@@ -82,6 +152,10 @@ bool TuioDecoder::Decode(const char* data, size_t size, TuioPacket* out, BadPack
   out->Clear();
   const bool bundle =
       size >= sizeof kBundleTag && std::memcmp(data, kBundleTag, sizeof kBundleTag) == 0;
+  if (!SizesSound(data, size, 1)) {
+    *why = bundle ? BadPacket::kDamagedBundle : BadPacket::kNotOsc;
+    return false;
+  }
   try {
     osc::ReceivedPacket packet(data, size);  // throws on a size of 0 or not a multiple of 4
     if (bundle) return TakeBundle(osc::ReceivedBundle(packet), 1, out, why);
