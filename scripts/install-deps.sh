@@ -24,7 +24,7 @@ packages_of() {
   case "$1" in
     build) echo cmake g++ make pkg-config git libace-dev libedit-dev liblo-dev liboscpack-dev \
                  libcpp-httplib-dev libwebsocketpp-dev libqrencode-dev ;;
-    test) echo libgtest-dev libgmock-dev python3-liblo chromium $(node_packages) ;;
+    test) echo libgtest-dev libgmock-dev python3-liblo chromium groff-base man-db $(node_packages) ;;
     bench) echo libbenchmark-dev valgrind ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;
     win32) ;;  # its own script
