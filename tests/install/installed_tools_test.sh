@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install puts zamu-host and zamu-tracker in PREFIX/bin, zamu.xtra in PREFIX/lib/zamu,
-# their manual pages in PREFIX/share/man/man1; the installed zamu-host loads the installed xtra, and ZAMU_XTRA or --xtra override it.
+# their manual pages in PREFIX/share/man/man1 and their bash completion where bash-completion
+# looks; the installed zamu-host loads the installed xtra, and ZAMU_XTRA or --xtra override it.
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 build=$1
@@ -10,7 +11,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/zamu-host bin/zamu-tracker lib/zamu/zamu.xtra share/man/man1/zamu-host.1 \
-  share/man/man1/zamu-tracker.1; do
+  share/man/man1/zamu-tracker.1 share/bash-completion/completions/zamu-host \
+  share/bash-completion/completions/zamu-tracker; do
   [ -f "$prefix/$f" ] || fail "$f was not installed"
 done
 unset ZAMU_XTRA
