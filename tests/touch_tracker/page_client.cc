@@ -161,6 +161,11 @@ bool PageClient::Close(std::chrono::milliseconds timeout) {
   return false;
 }
 
+void PageClient::CloseAndDrop() {
+  SendFrame(0x8, std::string("\x03\xE9", 2));
+  Drop();
+}
+
 void PageClient::Drop() {
   if (fd_ < 0) return;
   linger hard{1, 0};

@@ -43,6 +43,8 @@ class PageClient {
   bool Close(std::chrono::milliseconds timeout);
   // Gone without a word, as a phone that loses its network (seen here as a reset).
   void Drop();
+  // A close frame and at once a reset: the tool's answer to the close finds no one.
+  void CloseAndDrop();
 
  private:
   bool SendFrame(int opcode, const std::string& payload);

@@ -228,8 +228,18 @@ TEST(TouchTrackerTest, PagesFeedOneStreamAndTakeTheirTouchesWhenTheyGo) {
   ASSERT_EQ(frame.size(), 1u);
   EXPECT_EQ(frame[0].id, c.ids[1]);
   EXPECT_TRUE(c.ids[1] != a1 && c.ids[1] != a2 && c.ids[1] != b1);
+  // A page that closes and vanishes before the tool's answer to its close: its touch goes,
+  // and the tool goes on (a failed write inside websocketpp's read once hung it).
+  for (int round = 0; round < 20; ++round) {
+    Page gone;
+    ASSERT_TRUE(gone.Link(tool));
+    ASSERT_TRUE(gone.Report(0, {{1, 0.5f, 0.5f}}, 1));
+    ASSERT_TRUE(FrameWith(&host, {{c.ids[1], {1.0f, 1.0f}}, {gone.ids[1], {0.5f, 0.5f}}}, &frame));
+    gone.client().CloseAndDrop();
+    ASSERT_TRUE(FrameWith(&host, {{c.ids[1], {1.0f, 1.0f}}}, &frame)) << round;
+  }
   std::string log = tool.Stop();
-  EXPECT_NE(log.find("3 pages linked"), std::string::npos) << log;
+  EXPECT_NE(log.find("23 pages linked"), std::string::npos) << log;
 }
 
 TEST(TouchTrackerTest, RequestsWithoutTheTokenOrFromElsewhereAreRefused) {

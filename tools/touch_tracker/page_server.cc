@@ -291,12 +291,10 @@ class PageServer::Link : public ReadyHandler {
   void End() {
     if (ended_) return;
     ended_ = true;
-    if (connection_ != nullptr && page_ != 0 && !gone_) {
-      // Lost without a close handshake: websocketpp learns it, and the close handler tells the
-      // owner.
-      connection_->fatal_error();
-      Gone();
-    }
+    // Lost without a close handshake: the owner is told here. websocketpp is not (its
+    // transport's fatal_error takes the lock that a read in progress holds, and End may come
+    // from a write inside that read); the connection goes with the link.
+    Gone();
     owner_->loop_->Remove(fd_.get());
     fd_.Reset();
   }
