@@ -11,8 +11,9 @@
   let nextKey = 1;
   let socket = null, linked = false, retryMs = 250;
   let sentByEvent = false, dirty = false, animating = false;
-  // For tests and curious users: the link's state and what was sent.
-  const view = window.touchPage = { state: 'connecting', reports: 0, ids: {} };
+  // For tests, benchmarks and curious users: the link's state, what was sent, and when the last
+  // reports went (ms since the epoch, and the first touch's x), for latency figures.
+  const view = window.touchPage = { state: 'connecting', reports: 0, ids: {}, sent: [] };
 
   function setState(state, detail) {
     view.state = state;
@@ -76,6 +77,8 @@
     });
     socket.send(buffer);
     view.reports++;
+    view.sent.push([performance.timeOrigin + performance.now(), list.length ? list[0].x : -1]);
+    if (view.sent.length > 4096) view.sent.splice(0, 2048);
   }
 
   // At most one report an animation frame: the first change of a frame goes at once (input
