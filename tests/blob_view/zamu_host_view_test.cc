@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/blob_view/sse_client.h"
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tools/zamu_tracker_process.h"
 
 namespace zamu {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tools/loopback_client.h"
 #include "tests/tools/private_loopback.h"
 #include "tests/tools/test_files.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
 #include "tools/tracker_server/frame_builder.h"

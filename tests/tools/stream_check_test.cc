@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-#include "tests/zamu_host/json_reader.h"
+#include "tests/support/json_reader.h"
 #include "tools/stream_check/report_writers.h"
 #include "tools/tracker_server/frame_builder.h"
 

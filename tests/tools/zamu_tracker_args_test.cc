@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tools/zamu_tracker_process.h"
 
 namespace zamu {

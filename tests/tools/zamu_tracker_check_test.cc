@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/json_reader.h"
 #include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
-#include "tests/zamu_host/json_reader.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
 

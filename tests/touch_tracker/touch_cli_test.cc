@@ -8,10 +8,10 @@
 #include <map>
 #include <regex>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/json_reader.h"
 #include "tests/touch_tracker/page_client.h"
 #include "tests/touch_tracker/report_bytes.h"
-#include "tests/zamu_host/json_reader.h"
 
 namespace zamu {
 namespace touch {

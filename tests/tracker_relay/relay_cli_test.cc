@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tuio_bridge/tuio_bridge_harness.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tools/tracker_server/scripted_tracker_server.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tuio_bridge/osc_bytes.h"
 #include "tests/tuio_bridge/tuio_bridge_harness.h"
 

@@ -12,7 +12,7 @@
 #include <regex>
 #include <set>
 
-#include "tests/zamu_host/json_reader.h"
+#include "tests/support/json_reader.h"
 
 namespace zamu {
 namespace {

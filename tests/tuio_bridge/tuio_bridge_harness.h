@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tuio_bridge/osc_bytes.h"
 
 namespace zamu {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/tools/zamu_tracker_process.h"
 
 namespace zamu {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/zamu_host/json_reader.h"
+#include "tests/support/json_reader.h"
 #include "tests/zamu_host/zamu_host_process.h"
 #include "tools/tracker_server/scripted_tracker_server.h"
 

@@ -1,4 +1,4 @@
-#include "tests/zamu_host/json_reader.h"
+#include "tests/support/json_reader.h"
 
 #include <charconv>
 

@@ -1,7 +1,8 @@
-// A small JSON reader for checking zamu-host's --json lines: numbers keep their spelling so a
-// test can check how they were written, and object members keep their order.
-#ifndef ZAMU_TESTS_ZAMU_HOST_JSON_READER_H_
-#define ZAMU_TESTS_ZAMU_HOST_JSON_READER_H_
+// A small JSON reader for checking the tools' JSON output (zamu-host --json, check --json and
+// the others): numbers keep their spelling so a test can check how they were written, and
+// object members keep their order.
+#ifndef ZAMU_TESTS_SUPPORT_JSON_READER_H_
+#define ZAMU_TESTS_SUPPORT_JSON_READER_H_
 
 #include <memory>
 #include <string>
@@ -29,4 +30,4 @@ bool ParseJson(const std::string& text, Json* value);
 
 }  // namespace zamu
 
-#endif  // ZAMU_TESTS_ZAMU_HOST_JSON_READER_H_
+#endif  // ZAMU_TESTS_SUPPORT_JSON_READER_H_

@@ -1,7 +1,7 @@
 // A program that a test runs: started with posix_spawn, its stdout and stderr read through
 // pipes, every wait bounded by a time-out.
-#ifndef ZAMU_TESTS_TOOLS_CHILD_PROCESS_H_
-#define ZAMU_TESTS_TOOLS_CHILD_PROCESS_H_
+#ifndef ZAMU_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define ZAMU_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -63,4 +63,4 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 }  // namespace zamu
 
-#endif  // ZAMU_TESTS_TOOLS_CHILD_PROCESS_H_
+#endif  // ZAMU_TESTS_SUPPORT_CHILD_PROCESS_H_
