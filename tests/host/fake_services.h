@@ -3,6 +3,9 @@
 #ifndef ZAMU_TESTS_HOST_FAKE_SERVICES_H_
 #define ZAMU_TESTS_HOST_FAKE_SERVICES_H_
 
+#include <initializer_list>
+
+#include "stage/slot_recorders.h"
 #include "tests/host/fake_host.h"
 
 namespace zamu {
@@ -93,101 +96,26 @@ class FakeXValueServices : public Fake<HostXValueServices> {
   }
 };
 
-class FakeServiceA : public Fake<HostServiceA> {
+// Logs a slot of services A to G into the call log; the slots themselves are the stand-in's
+// (stage/slot_recorders.h), so that they are written once.
+template <typename Interface>
+class FakeSlots : public Fake<Interface> {
  public:
-  using Fake::Fake;
-  MoaError ZAMU_CALL Slot3(W a, W b) override { return Record(3, {a, b}); }
-  MoaError ZAMU_CALL Slot4() override { return Record(4, {}); }
-  MoaError ZAMU_CALL Slot5(W a, W b, W c, W d, W e, W f) override {
-    return Record(5, {a, b, c, d, e, f});
+  using Fake<Interface>::Fake;
+
+ protected:
+  MoaError Log(int slot, std::initializer_list<MoaWord> words) {
+    return this->Record(slot, Words(words.begin(), words.end()));
   }
-  MoaError ZAMU_CALL Slot6(W a) override { return Record(6, {a}); }
-  MoaError ZAMU_CALL Slot7(W a) override { return Record(7, {a}); }
-  MoaError ZAMU_CALL Slot8(W a, W b, W c) override { return Record(8, {a, b, c}); }
-  MoaError ZAMU_CALL Slot9(W a, W b, W c) override { return Record(9, {a, b, c}); }
 };
 
-class FakeServiceB : public Fake<HostServiceB> {
- public:
-  using Fake::Fake;
-  MoaError ZAMU_CALL Slot3(W a, W b) override { return Record(3, {a, b}); }
-  MoaError ZAMU_CALL Slot4(W a, W b) override { return Record(4, {a, b}); }
-  MoaError ZAMU_CALL Slot5(W a, W b) override { return Record(5, {a, b}); }
-  MoaError ZAMU_CALL Slot6(W a, W b) override { return Record(6, {a, b}); }
-};
-
-class FakeServiceC : public Fake<HostServiceC> {
- public:
-  using Fake::Fake;
-  MoaError ZAMU_CALL Slot3() override { return Record(3, {}); }
-  MoaError ZAMU_CALL Slot4(W a, W b) override { return Record(4, {a, b}); }
-  MoaError ZAMU_CALL Slot5(W a, W b) override { return Record(5, {a, b}); }
-  MoaError ZAMU_CALL Slot6(W a, W b) override { return Record(6, {a, b}); }
-  MoaError ZAMU_CALL Slot7(W a, W b) override { return Record(7, {a, b}); }
-  MoaError ZAMU_CALL Slot8(W a, W b) override { return Record(8, {a, b}); }
-  MoaError ZAMU_CALL Slot9(W a, W b) override { return Record(9, {a, b}); }
-  MoaError ZAMU_CALL Slot10(W a, W b) override { return Record(10, {a, b}); }
-};
-
-class FakeServiceD : public Fake<HostServiceD> {
- public:
-  using Fake::Fake;
-  MoaError ZAMU_CALL Slot3(W a, W b) override { return Record(3, {a, b}); }
-  MoaError ZAMU_CALL Slot4(W a, W b) override { return Record(4, {a, b}); }
-};
-
-class FakeServiceE : public Fake<HostServiceE> {
- public:
-  using Fake::Fake;
-  MoaError ZAMU_CALL Slot3(W a, W b) override { return Record(3, {a, b}); }
-  MoaError ZAMU_CALL Slot4(W a, W b) override { return Record(4, {a, b}); }
-  MoaError ZAMU_CALL Slot5(W a, W b) override { return Record(5, {a, b}); }
-  MoaError ZAMU_CALL Slot6(W a, W b) override { return Record(6, {a, b}); }
-  MoaError ZAMU_CALL Slot7(W a) override { return Record(7, {a}); }
-  MoaError ZAMU_CALL Slot8(W a, W b) override { return Record(8, {a, b}); }
-  MoaError ZAMU_CALL Slot9(W a, W b) override { return Record(9, {a, b}); }
-  MoaError ZAMU_CALL Slot10() override { return Record(10, {}); }
-  MoaError ZAMU_CALL Slot11() override { return Record(11, {}); }
-  MoaError ZAMU_CALL Slot12(W a) override { return Record(12, {a}); }
-};
-
-class FakeServiceF : public Fake<HostServiceF> {
- public:
-  using Fake::Fake;
-  MoaError ZAMU_CALL Slot3(W a) override { return Record(3, {a}); }
-  MoaError ZAMU_CALL Slot4(W a) override { return Record(4, {a}); }
-  MoaError ZAMU_CALL Slot5(W a) override { return Record(5, {a}); }
-  MoaError ZAMU_CALL Slot6(W a) override { return Record(6, {a}); }
-};
-
-class FakeServiceG : public Fake<HostServiceG> {
- public:
-  using Fake::Fake;
-  MoaError ZAMU_CALL Slot3(W a, W b, W c, W d, W e) override { return Record(3, {a, b, c, d, e}); }
-  MoaError ZAMU_CALL Slot4(W a, W b) override { return Record(4, {a, b}); }
-  MoaError ZAMU_CALL Slot5(W a, W b, W c) override { return Record(5, {a, b, c}); }
-  MoaError ZAMU_CALL Slot6(W a, W b, W c, W d) override { return Record(6, {a, b, c, d}); }
-  MoaError ZAMU_CALL Slot7(W a, W b, W c, W d) override { return Record(7, {a, b, c, d}); }
-  MoaError ZAMU_CALL Slot8(W a, W b, W c, W d) override { return Record(8, {a, b, c, d}); }
-  MoaError ZAMU_CALL Slot9(W a, W b, W c, W d) override { return Record(9, {a, b, c, d}); }
-  MoaError ZAMU_CALL Slot10(W a, W b, W c) override { return Record(10, {a, b, c}); }
-  MoaError ZAMU_CALL Slot11(W a, W b, W c) override { return Record(11, {a, b, c}); }
-  MoaError ZAMU_CALL Slot12(W a, W b) override { return Record(12, {a, b}); }
-  MoaError ZAMU_CALL Slot13(W a, W b) override { return Record(13, {a, b}); }
-  MoaError ZAMU_CALL Slot14(W a, W b) override { return Record(14, {a, b}); }
-  MoaError ZAMU_CALL Slot15(W a, W b) override { return Record(15, {a, b}); }
-  MoaError ZAMU_CALL Slot16(W a, W b) override { return Record(16, {a, b}); }
-  MoaError ZAMU_CALL Slot17(W a, W b, W c, W d, W e, W f) override {
-    return Record(17, {a, b, c, d, e, f});
-  }
-  MoaError ZAMU_CALL Slot18(W a, W b) override { return Record(18, {a, b}); }
-  MoaError ZAMU_CALL Slot19(W a) override { return Record(19, {a}); }
-  MoaError ZAMU_CALL Slot20(W a, W b, W c) override { return Record(20, {a, b, c}); }
-  MoaError ZAMU_CALL Slot21(W a, W b, W c) override { return Record(21, {a, b, c}); }
-  MoaError ZAMU_CALL Slot22(W a) override { return Record(22, {a}); }
-  MoaError ZAMU_CALL Slot23(W a, W b) override { return Record(23, {a, b}); }
-  MoaError ZAMU_CALL Slot24(W a, W b) override { return Record(24, {a, b}); }
-};
+using FakeServiceA = stage::RecordingServiceA<FakeSlots<HostServiceA>>;
+using FakeServiceB = stage::RecordingServiceB<FakeSlots<HostServiceB>>;
+using FakeServiceC = stage::RecordingServiceC<FakeSlots<HostServiceC>>;
+using FakeServiceD = stage::RecordingServiceD<FakeSlots<HostServiceD>>;
+using FakeServiceE = stage::RecordingServiceE<FakeSlots<HostServiceE>>;
+using FakeServiceF = stage::RecordingServiceF<FakeSlots<HostServiceF>>;
+using FakeServiceG = stage::RecordingServiceG<FakeSlots<HostServiceG>>;
 
 // The whole host as the adapter sees it: a callback offering every service, an allocator, and
 // an outside object offering service F.
