@@ -1,17 +1,33 @@
-// zamu-tracker's command line: help, and bad arguments refused with exit status 2.
+// zamu-tracker's command line: help, and bad arguments refused with exit status 2. These end
+// before any command starts, so they run in-process, through the library main calls.
 #include <cctype>
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/child_process.h"
-#include "tests/tools/zamu_tracker_process.h"
+#include "tools/zamu-tracker/tracker_commands.h"
 
 namespace zamu {
 namespace {
 
+// What the program would print and answer for these arguments.
+ProgramResult RunInProcess(const std::vector<std::string>& args) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  ProgramResult r;
+  r.exitCode = RunZamuTracker(args);
+  r.exited = true;
+  r.out = ::testing::internal::GetCapturedStdout();
+  r.err = ::testing::internal::GetCapturedStderr();
+  return r;
+}
+
 TEST(ZamuTrackerArgs, HelpListsEveryCommandOptionAndFault) {
   for (const char* help : {"--help", "-h"}) {
-    ProgramResult r = RunProgram(kZamuTracker, {help}, kPatience);
+    ProgramResult r = RunInProcess({help});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
     for (const char* word :
@@ -28,13 +44,13 @@ TEST(ZamuTrackerArgs, HelpListsEveryCommandOptionAndFault) {
     }
   }
   // Help wins wherever it is asked for.
-  ProgramResult r = RunProgram(kZamuTracker, {"serve", "--blobs", "9999", "--help"}, kPatience);
+  ProgramResult r = RunInProcess({"serve", "--blobs", "9999", "--help"});
   EXPECT_TRUE(r.exited && r.exitCode == 0);
 }
 
 TEST(ZamuTrackerArgs, ACommandsHelpIsItsOwnPart) {
   // Every command the whole help's usage block names ("  zamu-tracker CMD ...").
-  ProgramResult whole = RunProgram(kZamuTracker, {"--help"}, kPatience);
+  ProgramResult whole = RunInProcess({"--help"});
   std::vector<std::string> commands;
   const std::string lead = "\n  zamu-tracker ";
   for (size_t at = whole.out.find(lead); at != std::string::npos;
@@ -48,7 +64,7 @@ TEST(ZamuTrackerArgs, ACommandsHelpIsItsOwnPart) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{command, "--help"}, std::vector<std::string>{"help", command},
           std::vector<std::string>{command, "127.0.0.1:1", "-h"}}) {
-      ProgramResult r = RunProgram(kZamuTracker, args, kPatience);
+      ProgramResult r = RunInProcess(args);
       ASSERT_TRUE(r.exited);
       EXPECT_EQ(r.exitCode, 0) << args[0] << ' ' << args[1];
       EXPECT_EQ(r.out.rfind("Usage:\n  zamu-tracker " + command + " ", 0), 0u) << r.out;
@@ -62,12 +78,12 @@ TEST(ZamuTrackerArgs, ACommandsHelpIsItsOwnPart) {
       }
     }
   }
-  ProgramResult bad = RunProgram(kZamuTracker, {"help", "listen"}, kPatience);
+  ProgramResult bad = RunInProcess({"help", "listen"});
   EXPECT_TRUE(bad.exited && bad.exitCode == 2) << bad.err;
 }
 
 TEST(ZamuTrackerArgs, Version) {
-  ProgramResult version = RunProgram(kZamuTracker, {"--version"}, kPatience);
+  ProgramResult version = RunInProcess({"--version"});
   ASSERT_TRUE(version.exited);
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("zamu-tracker ", 0), 0u) << version.out;
@@ -88,7 +104,7 @@ class BadArgsTest : public ::testing::TestWithParam<BadArgs> {};
 
 TEST_P(BadArgsTest, ExitWithStatus2AndSayWhy) {
   const BadArgs& c = GetParam();
-  ProgramResult r = RunProgram(kZamuTracker, c.args, kPatience);
+  ProgramResult r = RunInProcess(c.args);
   ASSERT_TRUE(r.exited) << "did not exit on its own";
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
