@@ -1,18 +1,6 @@
 #include "tools/synthetic_tracker/stream_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-#include "tools/common/accept_error.h"
-#include "tools/common/listener.h"
 
 namespace zamu {
 namespace {
@@ -22,88 +10,6 @@ using Clock = std::chrono::steady_clock;
 // A client that fell further behind than this (a stalled reader, a busy machine) picks up at
 // the current time instead of getting a burst of overdue frames.
 constexpr auto kMaxLag = std::chrono::milliseconds(100);
-
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// One client's socket as its sender sees it: waits and writes end early when the server stops
-// (the wake descriptor turns readable) or when the client has gone.
-class ClientLink {
- public:
-  ClientLink(int socket, int wake) : socket_(socket), wake_(wake) {}
-
-  // False when the server stops or the client goes before `when`.
-  bool WaitUntil(Clock::time_point when) {
-    for (;;) {
-      auto now = Clock::now();
-      if (now >= when) return true;
-      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when - now).count();
-      timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-      if (!Poll(0, &timeout)) return false;
-    }
-  }
-
-  // False when the server stops or the client goes before all bytes are written.
-  bool Send(const char* data, size_t size) {
-    while (size > 0) {
-      ssize_t n = ::send(socket_, data, size, MSG_NOSIGNAL);
-      if (n > 0) {
-        data += n;
-        size -= static_cast<size_t>(n);
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!Poll(POLLOUT, nullptr)) return false;
-      } else if (n < 0 && errno != EINTR) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // Ends the stream after what was sent. Input still unread would make the close reset the
-  // connection, which can cost the client the last bytes, so it is read first.
-  void Finish() {
-    ::shutdown(socket_, SHUT_WR);
-    DrainInput();
-  }
-
- private:
-  // Waits for the socket to be ready for `events`, for input, or for the time-out. Whatever the
-  // client sends is read and dropped, so that its end of stream is noticed. False on stop or
-  // when the client has gone.
-  bool Poll(short events, const timespec* timeout) {
-    pollfd fds[2] = {{wake_, POLLIN, 0}, {socket_, static_cast<short>(events | POLLIN), 0}};
-    int n = ::ppoll(fds, 2, timeout, nullptr);
-    if (n < 0) return errno == EINTR;
-    if (fds[0].revents != 0) {
-      stopping_ = true;
-      return false;
-    }
-    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return DrainInput();
-    return true;
-  }
-
-  bool DrainInput() {
-    char scratch[512];
-    for (;;) {
-      ssize_t n = ::recv(socket_, scratch, sizeof scratch, 0);
-      if (n > 0) continue;
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-  }
-
-  int socket_;
-  int wake_;
-  bool stopping_ = false;
-
- public:
-  bool stopping() const { return stopping_; }  // a wait ended because the server stops
-};
-
-std::string PeerText(const sockaddr_in& peer) {
-  char host[INET_ADDRSTRLEN] = "?";
-  ::inet_ntop(AF_INET, &peer.sin_addr, host, sizeof host);
-  return std::string(host) + ":" + std::to_string(ntohs(peer.sin_port));
-}
 
 }  // namespace
 
@@ -118,16 +24,8 @@ std::string StreamServer::address() const {
 
 bool StreamServer::Start(std::string* error) {
   uint16_t port = options_.port;
-  UniqueFd listener = BindSocket(SOCK_STREAM, options_.bindAddress, &port, SocketMode::kBlocking,
-                                 error, {"bind", nullptr, &portInUse_});
-  if (!listener.valid()) return false;
-  int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    *error = ErrnoText("pipe");
-    return false;
-  }
-  wakeRead_.Reset(wake[0]);
-  wakeWrite_.Reset(wake[1]);
+  StreamSocket listener = ListenOn(options_.bindAddress, &port, error, &portInUse_);
+  if (!listener.valid() || !bell_.Open(error)) return false;
   port_ = port;
   listener_ = std::move(listener);
   acceptThread_ = std::thread(&StreamServer::AcceptLoop, this);
@@ -136,9 +34,7 @@ bool StreamServer::Start(std::string* error) {
 
 void StreamServer::Stop() {
   if (!acceptThread_.joinable()) return;
-  char byte = 0;
-  while (::write(wakeWrite_.get(), &byte, 1) < 0 && errno == EINTR) {
-  }
+  bell_.Raise();
   acceptThread_.join();
   listener_.Reset();
   for (Client& client : clients_) client.thread.join();
@@ -149,36 +45,22 @@ void StreamServer::AcceptLoop() {
   uint64_t connection = 0;
   uint64_t outOfResources = 0;  // accepts that failed for want of descriptors or memory
   for (;;) {
-    pollfd fds[2] = {{wakeRead_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents != 0) return;
+    std::string peer, shortage;
+    bool stopped = false;
+    StreamSocket socket = AcceptClient(listener_, bell_, &peer, &shortage, &stopped);
+    if (stopped) return;
     ReapFinishedClients();
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    UniqueFd socket(::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
-                              SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!socket.valid()) {
-      // Out of descriptors or memory: back off a little instead of spinning on the listener.
-      const int error = errno;
-      if (ClassifyAcceptError(error) == AcceptError::kOutOfResources) {
-        if (outOfResources++ == 0 && options_.log) {
-          options_.log(std::string("cannot take a client: ") + std::strerror(error) +
-                       "; new clients wait until a descriptor is free");
-        }
-        pollfd wakeOnly = {wakeRead_.get(), POLLIN, 0};
-        ::poll(&wakeOnly, 1, 100);
+      if (!shortage.empty() && outOfResources++ == 0 && options_.log) {
+        options_.log("cannot take a client: " + shortage +
+                     "; new clients wait until a descriptor is free");
       }
       continue;
     }
-    int on = 1;
-    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     clients_.emplace_back();
     Client* client = &clients_.back();
     client->thread = std::thread(&StreamServer::ServeClient, this, std::move(socket), connection++,
-                                 client, PeerText(peer));
+                                 client, std::move(peer));
   }
 }
 
@@ -193,9 +75,9 @@ void StreamServer::ReapFinishedClients() {
   }
 }
 
-void StreamServer::ServeClient(UniqueFd socket, uint64_t connection, Client* client,
+void StreamServer::ServeClient(StreamSocket socket, uint64_t connection, Client* client,
                                std::string peer) {
-  ClientLink link(socket.get(), wakeRead_.get());
+  ClientLink link(socket, bell_);
   const auto& log = options_.log;
   uint64_t stepsSent = 0, bytesSent = 0;
   if (log) log("client " + peer + " connected");
@@ -247,6 +129,15 @@ void StreamServer::ServeClient(UniqueFd socket, uint64_t connection, Client* cli
         " bytes sent: " + why);
   }
   client->done.store(true, std::memory_order_release);
+}
+
+bool ClientLink::WaitUntil(Clock::time_point when) {
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= when) return true;
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(when - now);
+    if (!Poll(false, &left)) return false;
+  }
 }
 
 }  // namespace zamu

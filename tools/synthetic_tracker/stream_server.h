@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/common/unique_fd.h"
+#include "tools/synthetic_tracker/stream_socket.h"
 
 namespace zamu {
 
@@ -69,12 +69,12 @@ class StreamServer {
 
   void AcceptLoop();
   void ReapFinishedClients();
-  void ServeClient(UniqueFd socket, uint64_t connection, Client* client, std::string peer);
+  void ServeClient(StreamSocket socket, uint64_t connection, Client* client, std::string peer);
 
   const StreamServerOptions options_;
   const StreamSourceFactory factory_;
-  UniqueFd listener_;
-  UniqueFd wakeRead_, wakeWrite_;  // Stop writes once; every poller then sees it readable
+  StreamSocket listener_;
+  StopBell bell_;  // Stop rings it once; every waiting thread then sees it
   uint16_t port_ = 0;
   bool portInUse_ = false;
   std::thread acceptThread_;
