@@ -4,24 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "host/moa_exports.h"
 #include "host/moa_ids.h"
 #include "host/moa_types.h"
+#include "stage/value_printer.h"
 
 namespace zamu {
 namespace {
-
-std::string IdText(const MoaID& id) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                static_cast<unsigned>(id.data1), id.data2, id.data3, id.data4[0], id.data4[1],
-                id.data4[2], id.data4[3], id.data4[4], id.data4[5], id.data4[6], id.data4[7]);
-  return text;
-}
 
 TEST(HostContract, Ids) {
   struct Case {
@@ -30,31 +22,31 @@ TEST(HostContract, Ids) {
     const char* text;
   };
   const Case cases[] = {
-      {"CRegister", kClassIdCRegister, "A46F5A09-8627-4491-A4C0-6484EFA49C83"},
-      {"CScript", kClassIdCScript, "8D589EEB-B36F-4F20-9BFB-6185D5F8F2F9"},
-      {"IMoaRegister", kIID_IMoaRegister, "AC3E7803-0002-8FE5-0000-080007160DC3"},
-      {"IMoaMmXScript", kIID_IMoaMmXScript, "AC401FB6-0001-F9B0-0000-0800072C6326"},
-      {"IMoaMmXValue", kIID_IMoaMmXValue, "D9484A7A-D855-11D3-A49F-009027765A07"},
+      {"CRegister", kClassIdCRegister, "{A46F5A09-8627-4491-A4C0-6484EFA49C83}"},
+      {"CScript", kClassIdCScript, "{8D589EEB-B36F-4F20-9BFB-6185D5F8F2F9}"},
+      {"IMoaRegister", kIID_IMoaRegister, "{AC3E7803-0002-8FE5-0000-080007160DC3}"},
+      {"IMoaMmXScript", kIID_IMoaMmXScript, "{AC401FB6-0001-F9B0-0000-0800072C6326}"},
+      {"IMoaMmXValue", kIID_IMoaMmXValue, "{D9484A7A-D855-11D3-A49F-009027765A07}"},
       {"IMoaNotificationClient", kIID_IMoaNotificationClient,
-       "E58EE2CC-3D86-11D0-90AC-00059A80E82F"},
-      {"class record", kIID_ClassRecord, "00000001-0000-0000-C000-000000000046"},
-      {"HostValueServices", kIID_HostValueServices, "151A5780-32BD-11D0-8151-00AA005F3C08"},
-      {"HostListServices", kIID_HostListServices, "AC96CF98-0045-5C0B-0000-0040105023FB"},
-      {"HostCallServices", kIID_HostCallServices, "AC401B78-0000-FA7D-0000-0800072C6326"},
-      {"HostXValueServices", kIID_HostXValueServices, "D9484A60-D855-11D3-A49F-009027765A07"},
-      {"HostServiceA", kIID_HostServiceA, "AC96CFC0-0045-6597-0000-0040105023FB"},
-      {"HostServiceB", kIID_HostServiceB, "BA9FA4A5-363E-11D2-AA59-00A0C9091428"},
-      {"HostServiceC", kIID_HostServiceC, "C479AE20-41B2-11D0-96BF-00059A80E82F"},
-      {"HostServiceD", kIID_HostServiceD, "7A002B52-1BFE-11D2-912D-00A0C90587DB"},
-      {"HostServiceE", kIID_HostServiceE, "D9484A78-D855-11D3-A49F-009027765A07"},
-      {"HostServiceF", kIID_HostServiceF, "99CD6DF0-49E8-11D2-A66D-00A0C9E73736"},
-      {"HostServiceG", kIID_HostServiceG, "F367FFFF-11E7-11D2-9D18-00104B2797F3"},
+       "{E58EE2CC-3D86-11D0-90AC-00059A80E82F}"},
+      {"class record", kIID_ClassRecord, "{00000001-0000-0000-C000-000000000046}"},
+      {"HostValueServices", kIID_HostValueServices, "{151A5780-32BD-11D0-8151-00AA005F3C08}"},
+      {"HostListServices", kIID_HostListServices, "{AC96CF98-0045-5C0B-0000-0040105023FB}"},
+      {"HostCallServices", kIID_HostCallServices, "{AC401B78-0000-FA7D-0000-0800072C6326}"},
+      {"HostXValueServices", kIID_HostXValueServices, "{D9484A60-D855-11D3-A49F-009027765A07}"},
+      {"HostServiceA", kIID_HostServiceA, "{AC96CFC0-0045-6597-0000-0040105023FB}"},
+      {"HostServiceB", kIID_HostServiceB, "{BA9FA4A5-363E-11D2-AA59-00A0C9091428}"},
+      {"HostServiceC", kIID_HostServiceC, "{C479AE20-41B2-11D0-96BF-00059A80E82F}"},
+      {"HostServiceD", kIID_HostServiceD, "{7A002B52-1BFE-11D2-912D-00A0C90587DB}"},
+      {"HostServiceE", kIID_HostServiceE, "{D9484A78-D855-11D3-A49F-009027765A07}"},
+      {"HostServiceF", kIID_HostServiceF, "{99CD6DF0-49E8-11D2-A66D-00A0C9E73736}"},
+      {"HostServiceG", kIID_HostServiceG, "{F367FFFF-11E7-11D2-9D18-00104B2797F3}"},
       {"HostNotificationService", kIID_HostNotificationService,
-       "CA015FDA-3D86-11D0-8125-00059A80E82F"},
-      {"idle notification", kNotifyIdle, "3B881B5E-3E12-11D0-99A6-00059A80E82F"},
-      {"GuidValue", kClassIdGuidValue, "EDEE5837-1917-4B9C-AB2D-D1BC034F5FBC"},
+       "{CA015FDA-3D86-11D0-8125-00059A80E82F}"},
+      {"idle notification", kNotifyIdle, "{3B881B5E-3E12-11D0-99A6-00059A80E82F}"},
+      {"GuidValue", kClassIdGuidValue, "{EDEE5837-1917-4B9C-AB2D-D1BC034F5FBC}"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.text, IdText(c.id)) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(c.text, stage::FormatId(c.id)) << c.name;
 }
 
 TEST(HostContract, ResultCodes) {
