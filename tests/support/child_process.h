@@ -51,6 +51,12 @@ class ChildProcess {
   size_t lineStart_ = 0;  // where the next unread line of out_ begins
 };
 
+// What both kinds of child (this one, and TerminalProcess on a pseudo-terminal) need: the
+// milliseconds left until a deadline (0 once past), for poll; and the end of a child still
+// running, killed and reaped.
+int MillisLeft(std::chrono::steady_clock::time_point deadline);
+void KillAndReap(pid_t pid);
+
 struct ProgramResult {
   bool exited = false;  // ran to its end on its own, within the time-out
   int exitCode = -1;

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/terminal_process.h"
 #include "tests/tools/loopback_client.h"
 #include "tests/tools/stream_cutter.h"
 #include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
-#include "tests/zamu_host/terminal_process.h"
 
 namespace zamu {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/zamu_host/terminal_process.h"
+#include "tests/support/terminal_process.h"
 #include "tests/zamu_host/zamu_host_process.h"
 
 namespace zamu {

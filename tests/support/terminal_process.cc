@@ -1,4 +1,4 @@
-#include "tests/zamu_host/terminal_process.h"
+#include "tests/support/terminal_process.h"
 
 #include <poll.h>
 #include <pty.h>
@@ -10,25 +10,17 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "tests/support/child_process.h"
+
 namespace zamu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int MillisLeft(Clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
 }  // namespace
 
 TerminalProcess::~TerminalProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  KillAndReap(pid_);
   if (master_ >= 0) ::close(master_);
 }
 

@@ -1,7 +1,7 @@
 // A program run on a pseudo-terminal, as a person at a terminal runs it: keys go in, the
 // screen's bytes come out, every wait bounded by a time-out.
-#ifndef ZAMU_TESTS_ZAMU_HOST_TERMINAL_PROCESS_H_
-#define ZAMU_TESTS_ZAMU_HOST_TERMINAL_PROCESS_H_
+#ifndef ZAMU_TESTS_SUPPORT_TERMINAL_PROCESS_H_
+#define ZAMU_TESTS_SUPPORT_TERMINAL_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -44,4 +44,4 @@ class TerminalProcess {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TESTS_ZAMU_HOST_TERMINAL_PROCESS_H_
+#endif  // ZAMU_TESTS_SUPPORT_TERMINAL_PROCESS_H_
