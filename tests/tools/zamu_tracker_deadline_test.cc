@@ -141,7 +141,9 @@ TEST_P(ZamuTrackerDeadline, EndsAtItsSecondsThoughBytesAreWaiting) {
   const Clock::time_point patience = Clock::now() + kPatience;
   // A little at a time, so that the queues are nearly empty when it is stopped.
   while (taken() < 4 * kToolReadBytes && Clock::now() < patience) {
-    if (tracker.sent() < taken() + 2 * kToolReadBytes) ASSERT_TRUE(tracker.Send(kToolReadBytes));
+    if (tracker.sent() < taken() + 2 * kToolReadBytes) {
+      ASSERT_TRUE(tracker.Send(kToolReadBytes));
+    }
     std::this_thread::sleep_for(milliseconds(1));
   }
   const Clock::time_point reading = Clock::now();
