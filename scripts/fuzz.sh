@@ -52,7 +52,7 @@ seed_dir() {
 
 echo "== configuring $build (clang-14, libFuzzer, ASan+UBSan)" >&2
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G "Unix Makefiles" \
-  -DCMAKE_BUILD_TYPE=Debug -DZAMU_SANITIZE=address -DZAMU_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=Debug -DZAMU_SANITIZE=address -DZAMU_FUZZ=ON -DZAMU_WERROR=ON \
   -DCMAKE_C_FLAGS="-O1 -fsanitize=fuzzer-no-link" \
   -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" >/dev/null
 # A target whose pieces are not in the tree yet has no program; it is reported, not fuzzed.

@@ -87,7 +87,8 @@ ctest_suite() {  # suite name, preset, environment assignments...
   shift 2
   local start passed failed skipped total status=0 log="$logs/$name-test.log"
   start=$(date +%s)
-  logged "$name: configure" "$logs/$name-configure.log" cmake --preset "$preset" || return 1
+  logged "$name: configure" "$logs/$name-configure.log" cmake --preset "$preset" -DZAMU_WERROR=ON ||
+    return 1
   logged "$name: build" "$logs/$name-build.log" cmake --build --preset "$preset" -j"$jobs" || return 1
   local built
   built=$(seconds_since "$start")
