@@ -213,7 +213,7 @@ std::string BlobMessage(int32_t claimed, size_t length) {
 
 // Sizes a sender writes, which the OSC library would trust: it walked a bundle with an element
 // of size -4 for ever, and read far outside the packet for a blob of a negative size or of one
-// near 2 GiB.
+// near 2 GiB, or for a string whose end it could not find inside the message.
 TEST_F(TuioDecoderTest, RefusesNegativeSizes) {
   const std::string good = CursorBundle(1, {{1, 0.5f, 0.5f}});
   std::string negative = OscBundle({std::string(4, '\0')});
@@ -231,6 +231,15 @@ TEST_F(TuioDecoderTest, RefusesNegativeSizes) {
        BadPacket::kDamagedBundle},
       {"blob of size 2^31 - 2", BlobMessage(0x7ffffffe, 4), BadPacket::kNotOsc},
       {"blob past the end", BlobMessage(8, 4), BadPacket::kNotOsc},
+      // The library finds a string's end by every fourth byte: padding that holds other bytes,
+      // or a string that runs to its element's end, had it read past the message.
+      {"string padding that is not zero", std::string("/tuio/2Dcur\0,s\0\0ab\0X", 20),
+       BadPacket::kNotOsc},
+      {"string running to the element's end",
+       OscBundle({std::string("/tuio/2Dcur\0,s\0\0abcd", 20), good}), BadPacket::kDamagedBundle},
+      {"type tags running to the end", std::string("/tuio/2Dcur\0,sss", 16), BadPacket::kNotOsc},
+      {"a type tag the library does not know", std::string("/tuio/2Dcur\0,x\0\0abcd", 20),
+       BadPacket::kNotOsc},
   };
   for (Case& c : cases) {
     TuioPacket p;

@@ -58,63 +58,84 @@ void TakeIds(const char* at, uint32_t count, std::vector<int32_t>* ids) {
   for (uint32_t i = 0; i < count; ++i) (*ids)[i] = IntAt(at + 4 * i);
 }
 
-// Debian's oscpack (1.1.0) trusts two sizes a sender writes: a bundle element's (one of -4 makes
-// it walk the bundle for ever) and a blob's (a negative one, or one near 2 GiB, makes it read
-// far outside the packet). Both are checked here first, in every bundle and message of the
-// packet, to lie inside it; everything else is left to oscpack, which refuses what is wrong.
-bool BlobSizesSound(const char* data, size_t size) {
-  if (size == 0) return true;
-  const char* end = data + size;
-  const char* nul = static_cast<const char*>(std::memchr(data, '\0', size));
-  if (nul == nullptr) return true;  // no address: oscpack refuses it
-  const char* tags = data + (static_cast<size_t>(nul - data) / 4 + 1) * 4;
-  if (tags >= end || *tags != ',') return true;
-  nul = static_cast<const char*>(std::memchr(tags, '\0', static_cast<size_t>(end - tags)));
-  if (nul == nullptr || std::memchr(tags, 'b', static_cast<size_t>(nul - tags)) == nullptr) {
-    return true;  // no blob: nothing oscpack trusts
+// The end of the padded OSC string that starts at `at`, or null unless it ends before `end`
+// with its padding all zero. oscpack (Debian's 1.1.0) finds a string's end by looking at every
+// fourth byte only, so a string whose padding holds other bytes, or one that stops right at the
+// end, would be read past the message; OSC requires zero padding (liblo refuses the rest too).
+const char* PaddedStringEnd(const char* at, const char* end) {
+  if (at >= end) return nullptr;
+  const char* nul = static_cast<const char*>(std::memchr(at, '\0', static_cast<size_t>(end - at)));
+  if (nul == nullptr) return nullptr;
+  const char* padded = at + (static_cast<size_t>(nul - at) / 4 + 1) * 4;
+  if (padded > end) return nullptr;
+  for (const char* p = nul; p < padded; ++p) {
+    if (*p != '\0') return nullptr;
   }
-  const char* at = tags + (static_cast<size_t>(nul - tags) / 4 + 1) * 4;
-  for (const char* tag = tags + 1; tag < nul && at <= end; ++tag) {
+  return padded;
+}
+
+// Debian's oscpack (1.1.0) trusts sizes a sender writes: a bundle element's (one of -4 makes it
+// walk the bundle for ever), a blob's (a negative one, or one near 2 GiB, makes it read far
+// outside the packet) and the ends of strings (see above). So every message of the packet is
+// walked here first, as oscpack will walk it, and must lie wholly inside its element: address,
+// type tags and every argument. A message that fails is refused before oscpack sees it.
+bool MessageSound(const char* data, size_t size) {
+  if (size == 0 || size % 4 != 0) return false;
+  const char* end = data + size;
+  const char* tags = PaddedStringEnd(data, end);
+  if (tags == nullptr) return false;
+  if (tags == end) return true;  // an address alone
+  if (*tags != ',') return false;
+  const char* at = PaddedStringEnd(tags, end);
+  if (at == nullptr) return false;
+  for (const char* tag = tags + 1; *tag != '\0'; ++tag) {
+    size_t need = 0;
     switch (*tag) {
       case 'i':
       case 'f':
       case 'c':
       case 'r':
       case 'm':
-        at += 4;
+        need = 4;
         break;
       case 'h':
       case 't':
       case 'd':
-        at += 8;
+        need = 8;
         break;
       case 's':
-      case 'S': {
-        const void* stop =
-            at < end ? std::memchr(at, '\0', static_cast<size_t>(end - at)) : nullptr;
-        if (stop == nullptr) return true;
-        at += (static_cast<size_t>(static_cast<const char*>(stop) - at) / 4 + 1) * 4;
-        break;
-      }
+      case 'S':
+        at = PaddedStringEnd(at, end);
+        if (at == nullptr) return false;
+        continue;
       case 'b': {
         if (end - at < 4) return false;
         const int32_t length = IntAt(at);
         if (length < 0 || static_cast<size_t>(length) > static_cast<size_t>(end - at) - 4) {
           return false;
         }
-        at += 4 + (static_cast<size_t>(length) + 3) / 4 * 4;
+        need = 4 + (static_cast<size_t>(length) + 3) / 4 * 4;
         break;
       }
-      default:  // T F N I [ ], and tags oscpack refuses
+      case 'T':
+      case 'F':
+      case 'N':
+      case 'I':
+      case '[':
+      case ']':
         break;
+      default:
+        return false;  // a tag oscpack does not know: it would refuse the message too
     }
+    if (static_cast<size_t>(end - at) < need) return false;
+    at += need;
   }
   return true;
 }
 
 bool SizesSound(const char* data, size_t size, int depth) {
   if (size < sizeof kBundleTag || std::memcmp(data, kBundleTag, sizeof kBundleTag) != 0) {
-    return BlobSizesSound(data, size);
+    return MessageSound(data, size);
   }
   if (depth > kMaxBundleDepth) return false;
   for (size_t at = 16; at < size;) {
