@@ -8,98 +8,23 @@
 //
 // Exits 77 (skipped) when chromium or puppeteer-core is missing, unless
 // ZAMU_REQUIRE_BROWSER_TEST is set, as the test command sets it: then that is a failure.
-import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-const patience = 30000;  // for a busy two-core machine and sanitizer builds; only failures wait
-const skipped = 77;
+import { checker, launchBrowser, start } from './harness.mjs';
 
+const name = 'blob_view.test';
 const { values: opts } = parseArgs({
   options: {
     host: { type: 'string' }, tracker: { type: 'string' }, xtra: { type: 'string' },
     artefacts: { type: 'string' },
   },
 });
-for (const name of ['host', 'tracker', 'xtra', 'artefacts']) {
-  if (!opts[name]) { console.error(`blob_view.test: --${name} is needed`); process.exit(2); }
+for (const option of ['host', 'tracker', 'xtra', 'artefacts']) {
+  if (!opts[option]) { console.error(`${name}: --${option} is needed`); process.exit(2); }
 }
-
-function missing(what) {
-  if (process.env.ZAMU_REQUIRE_BROWSER_TEST) {
-    console.error(`blob_view.test: ${what}`);
-    process.exit(1);
-  }
-  console.log(`blob_view.test: skipped: ${what} (scripts/install-deps.sh installs it)`);
-  process.exit(skipped);
-}
-
-// The browser: $ZAMU_CHROMIUM, else chromium on PATH.
-function findChromium() {
-  const candidates = process.env.ZAMU_CHROMIUM ? [process.env.ZAMU_CHROMIUM] :
-    (process.env.PATH || '').split(delimiter).filter(Boolean).flatMap(dir =>
-      ['chromium', 'chromium-browser'].map(name => join(dir, name)));
-  for (const path of candidates) {
-    try { accessSync(path, constants.X_OK); return path; } catch { /* next */ }
-  }
-  return null;
-}
-
-const chromium = findChromium();
-if (!chromium) missing('no chromium on PATH');
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  missing('puppeteer-core is not installed in tests/browser (npm ci)');
-}
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
-  if (!ok) failures++;
-}
-
-// A program of this build, its output kept; `waitFor` finds a pattern in what it printed.
-function start(program, args) {
-  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-  const proc = { child, out: '', err: '', exit: null, waiters: [] };
-  const poke = () => {
-    proc.waiters = proc.waiters.filter(w => !w());
-  };
-  child.stdout.on('data', d => { proc.out += d; poke(); });
-  child.stderr.on('data', d => { proc.err += d; poke(); });
-  proc.exited = new Promise(resolve => child.on('exit', (code, signal) => {
-    proc.exit = { code, signal };
-    poke();
-    resolve(proc.exit);
-  }));
-  proc.waitFor = (pattern, stream = 'err') => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(
-      `${program} did not print ${pattern}; stderr: ${proc.err}`)), patience);
-    const test = () => {
-      const found = proc[stream].match(pattern);
-      if (found) { clearTimeout(timer); resolve(found); return true; }
-      if (proc.exit) {
-        clearTimeout(timer);
-        reject(new Error(`${program} ended (${JSON.stringify(proc.exit)}): ${proc.err}`));
-        return true;
-      }
-      return false;
-    };
-    if (!test()) proc.waiters.push(test);
-  });
-  proc.stop = async () => {
-    if (!proc.exit) child.kill('SIGINT');
-    const timer = setTimeout(() => child.kill('SIGKILL'), patience);
-    const exit = await proc.exited;
-    clearTimeout(timer);
-    return exit;
-  };
-  return proc;
-}
+const { check, finish } = checker();
 
 async function startHost(args) {
   const host = start(opts.host, ['--xtra', opts.xtra, '--view=127.0.0.1:0', ...args]);
@@ -131,8 +56,10 @@ async function stopCleanly(proc, name) {
 
 // Inside the page: the blobs of the latest drawing, and how many of them the canvas shows in
 // their connection's colour (a pixel of it within a 5x5 square around each centre). A few may
-// be hidden under another connection's blobs or an id.
-function blobsInColour() {
+// be hidden under another connection's blobs or an id. Read on the page's next animation frame,
+// after its drawing: a resize clears the canvas until the page draws again.
+async function blobsInColour() {
+  await new Promise(drawn => requestAnimationFrame(drawn));
   const canvas = document.getElementById('field');
   const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   const result = { blobs: 0, inColour: 0, square: canvas.width === canvas.height,
@@ -203,8 +130,9 @@ function tableProblems(minGap, widest) {
 
 // Inside the page: of the trails drawn with 8 points or more, how many show plainly at an old
 // part (a quarter of the way from their oldest point): that pixel at least 30% of the way from
-// the field's colour to the trail's.
-function trailsShown() {
+// the field's colour to the trail's. Read after the page's drawing, as blobsInColour is.
+async function trailsShown() {
+  await new Promise(drawn => requestAnimationFrame(drawn));
   const canvas = document.getElementById('field');
   const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   const rgb = hex => [1, 3, 5].map(i => parseInt(hex.slice(i, i + 2), 16));
@@ -245,14 +173,7 @@ const panelShowsFrames = (cid, frames) => {
 };
 
 mkdirSync(opts.artefacts, { recursive: true });
-const profile = mkdtempSync(join(tmpdir(), 'zamu-chromium-'));
-const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--hide-scrollbars', '--force-color-profile=srgb'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');  // chromium refuses to start as root without
-const browser = await puppeteer.launch({
-  executablePath: chromium, headless: true, userDataDir: profile, args, timeout: patience,
-  protocolTimeout: patience,
-});
+const { newPage, close } = await launchBrowser(name);
 const running = [];
 try {
   // The built-in tracker: one connection, its frames on the panel and its blobs on the canvas.
@@ -260,11 +181,15 @@ try {
     const { host, url } = await startHost([]);
     running.push(host);
     check(url.startsWith('http://127.0.0.1:'), `zamu-host serves on loopback: ${url}`);
-    const page = await browser.newPage();
+    const page = await newPage();
     await page.setViewport({ width: 1280, height: 720 });
-    await page.goto(url, { waitUntil: 'domcontentloaded', timeout: patience });
-    // A second of frames, so that the screenshot shows trails.
-    await page.waitForFunction(panelShowsFrames, { timeout: patience, polling: 100 }, 1, 30);
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    // A second of frames, so that the screenshot shows trails. The panel counts the host's
+    // frames, which run ahead of a page that loaded late: the page's own count, and trails long
+    // enough to judge, are awaited too.
+    await page.waitForFunction(panelShowsFrames, { polling: 100 }, 1, 30);
+    await page.waitForFunction(() => window.blobView.frames >= 30 &&
+      window.blobView.trails.some(trail => trail.points.length >= 8), { polling: 100 });
     let drawn = await page.evaluate(blobsInColour);
     check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs),
       `the canvas shows the blobs in the connection's colour (${drawn.inColour} of ${drawn.blobs})`);
@@ -284,7 +209,7 @@ try {
       const canvas = document.getElementById('field');
       return canvas.clientWidth > 300 && canvas.clientWidth < 390 && window.blobView.frames >= 20 &&
         canvas.width === Math.round(canvas.clientWidth * devicePixelRatio);
-    }, { timeout: patience, polling: 100 });
+    }, { polling: 100 });
     drawn = await page.evaluate(blobsInColour);
     check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs) && drawn.cssSquare,
       `on a phone too (${drawn.inColour} of ${drawn.blobs})`);
@@ -293,7 +218,7 @@ try {
     await page.screenshot({ path: join(opts.artefacts, 'blob-view-phone.png'), fullPage: true });
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
     await page.waitForFunction(() => getComputedStyle(document.body).backgroundColor !== 'rgb(244, 245, 247)',
-      { timeout: patience, polling: 100 });
+      { polling: 100 });
     drawn = await page.evaluate(blobsInColour);
     check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs),
       `in the dark theme too (${drawn.inColour} of ${drawn.blobs})`);
@@ -312,10 +237,10 @@ try {
     const { host, url } = await startHost([good.address, good.address, closing.address,
       '127.0.0.1:1']);
     running.push(host);
-    const tabs = [await browser.newPage(), await browser.newPage()];
+    const tabs = [await newPage(), await newPage()];
     for (const tab of tabs) {
       await tab.setViewport({ width: 1280, height: 720 });
-      await tab.goto(url, { waitUntil: 'domcontentloaded', timeout: patience });
+      await tab.goto(url, { waitUntil: 'domcontentloaded' });
     }
     for (const [i, tab] of tabs.entries()) {
       await tab.bringToFront();  // a tab in the background draws nothing
@@ -325,9 +250,9 @@ try {
         return closed && closed.dataset.state === 'closed' &&
           log.some(line => line.includes('failed') && line.includes('127.0.0.1:1')) &&
           log.some(line => line.includes('#3') && line.includes('closed'));
-      }, { timeout: patience, polling: 100 });
-      await tab.waitForFunction(panelShowsFrames, { timeout: patience, polling: 100 }, 1, 60);
-      await tab.waitForFunction(panelShowsFrames, { timeout: patience, polling: 100 }, 2, 60);
+      }, { polling: 100 });
+      await tab.waitForFunction(panelShowsFrames, { polling: 100 }, 1, 60);
+      await tab.waitForFunction(panelShowsFrames, { polling: 100 }, 2, 60);
       const closedRow = await tab.$eval('tr[data-cid="3"]', row => ({
         state: row.querySelector('.state').textContent,
         address: row.querySelector('.address').textContent,
@@ -347,7 +272,7 @@ try {
     await checkLayout(tabs[1], '1280x720, four connections');
     await tabs[1].setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
     await tabs[1].waitForFunction(() => document.querySelectorAll('#rows tr').length === 3,
-      { timeout: patience, polling: 100 });
+      { polling: 100 });
     await checkLayout(tabs[1], '390x844, four connections');
     await tabs[1].screenshot({ path: join(opts.artefacts, 'blob-view-connections-phone.png'), fullPage: true });
     await stopCleanly(host, 'zamu-host');
@@ -355,9 +280,7 @@ try {
 } catch (error) {
   check(false, error.stack || String(error));
 } finally {
-  await browser.close();
+  await close();
   for (const proc of running) if (!proc.exit) await proc.stop();
-  rmSync(profile, { recursive: true, force: true });
 }
-console.log(failures === 0 ? 'all passed' : `${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

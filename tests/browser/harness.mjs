@@ -7,7 +7,9 @@ import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 
-export const patience = 30000;  // for a busy two-core machine and sanitizer builds; only failures wait
+// The deadline of every wait: only a real fault reaches it, however busy the machine (every core
+// taken, two cores, a sanitizer build). A passing test never waits for it.
+export const patience = 60000;
 
 export function missing(test, what) {
   if (process.env.ZAMU_REQUIRE_BROWSER_TEST) {
@@ -44,12 +46,21 @@ export async function launchBrowser(test) {
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--hide-scrollbars', '--force-color-profile=srgb'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');  // chromium refuses to start as root without
+  // A wait for a condition in the page is one protocol call that lasts as long as the wait: the
+  // protocol's own deadline lies beyond the wait's, so that a fault is reported by what was awaited.
   const browser = await puppeteer.launch({
     executablePath: chromium, headless: true, userDataDir: profile, args, timeout: patience,
-    protocolTimeout: patience,
+    protocolTimeout: 2 * patience,
   });
   return {
     browser,
+    // A tab whose every wait, navigation and reload (a viewport that turns mobile reloads the
+    // page) has the deadline above instead of puppeteer's 30 s.
+    newPage: async () => {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(patience);
+      return page;
+    },
     close: async () => {
       await browser.close();
       rmSync(profile, { recursive: true, force: true });

@@ -10,7 +10,7 @@ import { get } from 'node:http';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { checker, launchBrowser, patience, start } from './harness.mjs';
+import { checker, launchBrowser, start } from './harness.mjs';
 
 const name = 'touch_tracker.test';
 const { values: opts } = parseArgs({
@@ -43,7 +43,7 @@ function status(url) {
 
 mkdirSync(opts.artefacts, { recursive: true });
 const running = [];
-const { browser, close } = await launchBrowser(name);
+const { newPage, close } = await launchBrowser(name);
 try {
   const tool = start(opts.tracker, ['touch', '--listen', '127.0.0.1:0', '--port', '0', '--token',
     '-v']);
@@ -70,18 +70,17 @@ try {
     return blobs;
   };
 
-  const page = await browser.newPage();
+  const page = await newPage();
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
   await page.setViewport(phone);
-  const response = await page.goto(url, { waitUntil: 'domcontentloaded', timeout: patience });
+  const response = await page.goto(url, { waitUntil: 'domcontentloaded' });
   const policy = response.headers()['content-security-policy'] || '';
   check(response.status() === 200 && policy.includes("default-src 'none'") &&
     policy.includes("script-src 'self'") && !policy.includes('unsafe'),
   `the page comes with a strict Content-Security-Policy (${policy})`);
-  await page.waitForFunction(() => window.touchPage?.state === 'linked',
-    { timeout: patience, polling: 50 });
+  await page.waitForFunction(() => window.touchPage?.state === 'linked', { polling: 50 });
   const layout = await page.evaluate(() => ({
     touchAction: getComputedStyle(document.getElementById('area')).touchAction,
     fits: document.documentElement.scrollHeight <= innerHeight &&
