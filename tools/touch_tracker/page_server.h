@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "tools/common/unique_fd.h"
 #include "tools/touch_tracker/request_gate.h"
 #include "tools/tuio_bridge/event_loop.h"
-#include "tools/common/unique_fd.h"
 
 namespace zamu {
 namespace touch {

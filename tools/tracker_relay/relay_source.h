@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/tuio_bridge/event_loop.h"
 #include "tools/common/unique_fd.h"
+#include "tools/tuio_bridge/event_loop.h"
 #include "tracker/buffer_basic.h"
 #include "tracker/frame_cutter.h"
 #include "tracker/tracker_event.h"
