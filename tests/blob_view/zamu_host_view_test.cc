@@ -67,9 +67,8 @@ TEST(ZamuHostView, ShowsWhatWasDeliveredAndStaysUpAfterTheLastClose) {
       Has(messages, "\"address\":\"" + tracker.address() + "\",\"event\":{\"CMD\":0,\"CID\":1}}"));
   EXPECT_TRUE(Has(messages, "\"counts\":{\"opened\":1,\"failed\":1,\"closed\":1,\"frames\":3}"));
 
-  ASSERT_TRUE(host.Signal(SIGINT));
   int status = 0;
-  ASSERT_TRUE(host.WaitExit(kPatience, &status));
+  ASSERT_TRUE(host.StopWith(SIGINT, kPatience, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << host.err();
   EXPECT_NE(host.err().find("zamu-host: events: 1 opened, 1 failed, 1 closed, 3 frames"),
             std::string::npos)

@@ -132,6 +132,19 @@ bool ChildProcess::WaitExit(std::chrono::milliseconds timeout, int* status) {
   }
 }
 
+bool ChildProcess::StopWith(int signal, std::chrono::milliseconds timeout, int* status) {
+  if (!Signal(signal)) return false;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's runtime defers a signal's handler to the thread's next intercepted call,
+  // and now and then loses it: with eight stop tests at once, a few in twenty left zamu-host in
+  // its idle loop for good (gdb: the interrupt flag never set, no signal pending) while a
+  // second signal ended it at once. Only there is the signal sent once more.
+  if (WaitExit(std::chrono::milliseconds(5000), status)) return true;
+  if (!Signal(signal)) return false;
+#endif
+  return WaitExit(timeout, status);
+}
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          std::chrono::milliseconds timeout) {
   ProgramResult result;

@@ -36,6 +36,9 @@ class ChildProcess {
   // Waits for the child to exit, reading the rest of its output; false after the time-out.
   // *status is the wait status (WIFEXITED, WEXITSTATUS ...).
   bool WaitExit(std::chrono::milliseconds timeout, int* status);
+  // Sends `signal` and waits as WaitExit does. Under ThreadSanitizer a signal that is lost is
+  // sent once more (see the definition); every other build must stop at the first.
+  bool StopWith(int signal, std::chrono::milliseconds timeout, int* status);
 
   const std::string& out() const { return out_; }  // all of stdout read so far
   const std::string& err() const { return err_; }  // all of stderr read so far

@@ -36,8 +36,7 @@ class DefaultPorts : public ::testing::Test {
   // Stops it as Ctrl-C would; it must end cleanly.
   void StopTracker() {
     int status = 0;
-    ASSERT_TRUE(child_.Signal(SIGTERM));
-    ASSERT_TRUE(child_.WaitExit(kPatience, &status));
+    ASSERT_TRUE(child_.StopWith(SIGTERM, kPatience, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child_.err();
   }
 

@@ -134,9 +134,8 @@ TEST_P(ZamuTrackerStops, WithTheStatusShellsExpect) {
     std::string line;
     ASSERT_TRUE(command.ReadLine(&line, kPatience)) << command.err();
   }
-  ASSERT_TRUE(command.Signal(c.signal));
   int status = 0;
-  ASSERT_TRUE(command.WaitExit(kPatience, &status));
+  ASSERT_TRUE(command.StopWith(c.signal, kPatience, &status));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << command.err();
   EXPECT_TRUE(command.out().find(c.said) != std::string::npos ||

@@ -28,8 +28,8 @@ class ZamuTrackerProcess {
   // builds also means it reported nothing.
   ~ZamuTrackerProcess() {
     int status = 0;
-    if (!started_ || exited_ || !child_.Signal(SIGTERM)) return;
-    if (!child_.WaitExit(kPatience, &status)) {
+    if (!started_ || exited_ || child_.pid() <= 0) return;
+    if (!child_.StopWith(SIGTERM, kPatience, &status)) {
       ADD_FAILURE() << "zamu-tracker did not stop on SIGTERM";
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ADD_FAILURE() << "zamu-tracker ended with wait status " << status << ": " << child_.err();

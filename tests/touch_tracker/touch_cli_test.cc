@@ -73,8 +73,7 @@ class TouchProcess {
   std::string Stop() {
     running_ = false;
     int status = -1;
-    child_.Signal(SIGTERM);
-    EXPECT_TRUE(child_.WaitExit(kPatience, &status));
+    EXPECT_TRUE(child_.StopWith(SIGTERM, kPatience, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child_.err();
     return child_.err();
   }

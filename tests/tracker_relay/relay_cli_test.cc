@@ -51,7 +51,7 @@ class RelayProcess {
   std::string Stop() {
     running_ = false;
     int status = 0;
-    if (!child_.Signal(SIGTERM) || !child_.WaitExit(kPatience, &status)) {
+    if (!child_.StopWith(SIGTERM, kPatience, &status)) {
       ADD_FAILURE() << "zamu-tracker relay did not stop on SIGTERM";
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ADD_FAILURE() << "zamu-tracker relay ended with wait status " << status << ": "

@@ -84,7 +84,7 @@ BridgeProcess::~BridgeProcess() {
 std::string BridgeProcess::Stop() {
   running_ = false;
   int status = 0;
-  if (!child_.Signal(SIGTERM) || !child_.WaitExit(kPatience, &status)) {
+  if (!child_.StopWith(SIGTERM, kPatience, &status)) {
     ADD_FAILURE() << "zamu-tracker tuio did not stop on SIGTERM";
   } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     ADD_FAILURE() << "zamu-tracker tuio ended with wait status " << status << ": " << child_.err();

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -126,20 +125,8 @@ TEST_P(ZamuHostStops, WithTheStatusShellsExpect) {
   ASSERT_TRUE(host.Start(kZamuHost, args));
   std::string line;
   ASSERT_TRUE(host.ReadLine(&line, kPatience)) << host.err();  // under way
-  ASSERT_TRUE(host.Signal(c.signal));
   int status = 0;
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer's runtime now and then loses a signal that comes between two of the calls it
-  // intercepts (a few runs in 20 with eight at once: gdb showed the idle loop sleeping on, the
-  // flag never set, and a second signal ending it at once). Only there is the signal sent once
-  // more; every other build must stop at the first.
-  if (!host.WaitExit(std::chrono::milliseconds(5000), &status)) {
-    ASSERT_TRUE(host.Signal(c.signal));
-    ASSERT_TRUE(host.WaitExit(kPatience, &status));
-  }
-#else
-  ASSERT_TRUE(host.WaitExit(kPatience, &status));
-#endif
+  ASSERT_TRUE(host.StopWith(c.signal, kPatience, &status));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << host.err();
   EXPECT_TRUE(Contains(host.err(), c.said)) << host.err();

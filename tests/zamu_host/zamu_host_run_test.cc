@@ -213,9 +213,8 @@ TEST(ZamuHostRun, CtrlCDisposesTheObjectAndPrintsTheSummary) {
   std::string line;
   ASSERT_TRUE(host.ReadLine(&line, kPatience)) << host.err();
   EXPECT_EQ(line, "{\"CMD\":0,\"CID\":1}");
-  ASSERT_TRUE(host.Signal(SIGINT));
   int status = 0;
-  ASSERT_TRUE(host.WaitExit(kPatience, &status));
+  ASSERT_TRUE(host.StopWith(SIGINT, kPatience, &status));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 130) << host.err();  // 128 + SIGINT, after the summary
   EXPECT_TRUE(Contains(host.err(), "events: 1 opened, 0 failed, 0 closed")) << host.err();
