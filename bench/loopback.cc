@@ -1,5 +1,7 @@
 #include "bench/loopback.h"
 
+#include <poll.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -117,6 +119,17 @@ bool SendAll(int fd, const char* bytes, size_t size) {
     }
     bytes += sent;
     size -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+bool ReadExactly(int fd, char* into, size_t size, int waitMs) {
+  for (size_t got = 0; got < size;) {
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) != 1) return false;
+    const ssize_t n = ::recv(fd, into + got, size - got, 0);
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
   }
   return true;
 }

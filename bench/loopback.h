@@ -50,6 +50,8 @@ struct SocketPair {
 
 // Writes all of `bytes` with blocking sends; false when the connection broke.
 bool SendAll(int fd, const char* bytes, size_t size);
+// Reads exactly `size` bytes; false when the stream ends or nothing comes for `waitMs`.
+bool ReadExactly(int fd, char* into, size_t size, int waitMs);
 
 }  // namespace bench
 }  // namespace zamu

@@ -159,19 +159,6 @@ struct Ends {
   }
 };
 
-// Reads exactly `size` bytes; false when the stream ends or nothing comes for a second.
-bool ReadExactly(int fd, char* into, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, 1000) != 1) return false;
-    ssize_t n = ::recv(fd, into + got, size - got, 0);
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
@@ -186,7 +173,7 @@ std::vector<double> MeasureLatency(Ends* ends, const std::vector<std::string>& b
     const std::string& b = bundles[ends->next++ % bundles.size()];
     auto start = Clock::now();
     if (::send(ends->sender.get(), b.data(), b.size(), 0) < 0 ||
-        !ReadExactly(ends->client.get(), buffer.data(), answer)) {
+        !ReadExactly(ends->client.get(), buffer.data(), answer, 1000)) {
       return {};
     }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());

@@ -102,18 +102,6 @@ void RunLiblo(const std::vector<std::string>& bundles) {
   lo_server_free(server);
 }
 
-// Reads exactly `size` bytes; false when the stream ends or nothing comes for 10 s.
-bool ReadExactly(int fd, char* into, size_t size) {
-  for (size_t got = 0; got < size;) {
-    pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) != 1) return false;
-    ssize_t n = ::recv(fd, into + got, size - got, 0);
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void RunBridge(const std::vector<std::string>& bundles, size_t frameSize) {
   TuioBridgeOptions options;
   ListenAddress udp;
@@ -152,12 +140,13 @@ void RunBridge(const std::vector<std::string>& bundles, size_t frameSize) {
     const std::string& b = bundles[next];
     (void)!::send(sender.get(), b.data(), b.size(), 0);
     pollfd p = {client.get(), POLLIN, 0};
-    if (::poll(&p, 1, 200) == 1 && ReadExactly(client.get(), answer.data(), frameSize)) break;
+    if (::poll(&p, 1, 200) == 1 && ReadExactly(client.get(), answer.data(), frameSize, 10000))
+      break;
   }
   for (++next; next < bundles.size(); ++next) {
     const std::string& b = bundles[next];
     if (::send(sender.get(), b.data(), b.size(), 0) < 0 ||
-        !ReadExactly(client.get(), answer.data(), frameSize)) {
+        !ReadExactly(client.get(), answer.data(), frameSize, 10000)) {
       std::fprintf(stderr, "bridge: no frame for bundle %zu\n", next);
       std::exit(1);
     }

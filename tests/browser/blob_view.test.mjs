@@ -10,20 +10,11 @@
 // ZAMU_REQUIRE_BROWSER_TEST is set, as the test command sets it: then that is a failure.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { parseArgs } from 'node:util';
 
-import { checker, launchBrowser, start } from './harness.mjs';
+import { checker, launchBrowser, start, testOptions } from './harness.mjs';
 
 const name = 'blob_view.test';
-const { values: opts } = parseArgs({
-  options: {
-    host: { type: 'string' }, tracker: { type: 'string' }, xtra: { type: 'string' },
-    artefacts: { type: 'string' },
-  },
-});
-for (const option of ['host', 'tracker', 'xtra', 'artefacts']) {
-  if (!opts[option]) { console.error(`${name}: --${option} is needed`); process.exit(2); }
-}
+const opts = testOptions(name);
 const { check, finish } = checker();
 
 async function startHost(args) {

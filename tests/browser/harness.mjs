@@ -6,10 +6,26 @@ import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
+import { parseArgs } from 'node:util';
 
 // The deadline of every wait: only a real fault reaches it, however busy the machine (every core
 // taken, two cores, a sanitizer build). A passing test never waits for it.
 export const patience = 60000;
+
+// The options every browser test takes from ctest: the programs of the build and where its
+// screenshots go. A missing one ends the test with usage status 2.
+export function testOptions(test) {
+  const { values } = parseArgs({
+    options: {
+      host: { type: 'string' }, tracker: { type: 'string' }, xtra: { type: 'string' },
+      artefacts: { type: 'string' },
+    },
+  });
+  for (const option of ['host', 'tracker', 'xtra', 'artefacts']) {
+    if (!values[option]) { console.error(`${test}: --${option} is needed`); process.exit(2); }
+  }
+  return values;
+}
 
 export function missing(test, what) {
   if (process.env.ZAMU_REQUIRE_BROWSER_TEST) {

@@ -8,20 +8,11 @@
 import { mkdirSync } from 'node:fs';
 import { get } from 'node:http';
 import { join } from 'node:path';
-import { parseArgs } from 'node:util';
 
-import { checker, launchBrowser, start } from './harness.mjs';
+import { checker, launchBrowser, start, testOptions } from './harness.mjs';
 
 const name = 'touch_tracker.test';
-const { values: opts } = parseArgs({
-  options: {
-    host: { type: 'string' }, tracker: { type: 'string' }, xtra: { type: 'string' },
-    artefacts: { type: 'string' },
-  },
-});
-for (const option of ['host', 'tracker', 'xtra', 'artefacts']) {
-  if (!opts[option]) { console.error(`${name}: --${option} is needed`); process.exit(2); }
-}
+const opts = testOptions(name);
 const { check, finish } = checker();
 const side = { width: 400, height: 800 };
 const tolerance = 1 / 1000;  // of the side
