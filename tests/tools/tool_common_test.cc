@@ -78,6 +78,23 @@ TEST(HostPort, PortsAndAddresses) {
   EXPECT_FALSE(ParsePort("", 0, &port));
 }
 
+TEST(HostPort, NumericIpv4AsInetPtonReadsIt) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true},  {"0.0.0.0", true},     {"255.255.255.255", true},
+      {"10.0.100.9", true}, {"256.0.0.1", false},  {"1.2.3.999", false},
+      {"01.2.3.4", false},  {"1.2.3.00", false},   {"1.2.3", false},
+      {"1.2.3.4.5", false}, {"1.2.3.4.", false},   {".1.2.3.4", false},
+      {"1..2.3", false},    {"1.2.3.1234", false}, {" 1.2.3.4", false},
+      {"1.2.3.4 ", false},  {"+1.2.3.4", false},   {"localhost", false},
+      {"", false},          {"::1", false},        {"0x7f.0.0.1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.ok, IsNumericIpv4(c.text)) << c.text;
+}
+
 TEST(OptionTable, ValuesFlagsAndPositionals) {
   long long count = 0;
   double rate = 0;

@@ -1,11 +1,11 @@
 #include "tools/common/option_table.h"
 
-#include <arpa/inet.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+#include "tools/common/host_port.h"
 
 namespace zamu {
 namespace {
@@ -90,8 +90,7 @@ OptionTable::Setter Positive(const std::string& name, double hi, double* out, do
 
 OptionTable::Setter NumericIpv4(const std::string& name, std::string* out) {
   return [=](const std::string& text, std::string* error) {
-    in_addr addr;
-    if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) {
+    if (!IsNumericIpv4(text)) {
       *error = name + " needs a numeric IPv4 address such as 127.0.0.1, not '" + text + "'";
       return false;
     }
