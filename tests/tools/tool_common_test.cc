@@ -3,6 +3,7 @@
 
 #include <sys/socket.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,60 @@ TEST(OptionTable, ValuesFlagsAndPositionals) {
     error.clear();
     EXPECT_FALSE(table.Parse(b.args, &positionals, &error)) << b.args[0];
     EXPECT_EQ(b.error, error);
+  }
+}
+
+// What zamu-host's command line needs of the table: one-letter values, a value only after '=',
+// an option that ends the reading, positionals in order with the word before them, "--" and a
+// message of its own for unknown options.
+TEST(OptionTable, StopsOptionalValuesAndOrderedPositionals) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::string log;  // what the setters saw, in order
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-e", "x", "a", "--view", "b", "--view=9"}, true, "e=x a(x) view b(--view) view=9", ""},
+      {{"-e"}, false, "", "-e needs a value"},
+      {{"-e=x"}, false, "", "no such option '-e=x'"},
+      {{"--nope=1"}, false, "", "no such option '--nope=1'"},
+      {{"--", "--view", "-e"}, true, "--view(--) -e(--view)", ""},
+      {{"a", "--help", "--nope", "b"}, true, "a() help", ""},
+      {{"--help=x"}, true, "help", ""},
+      {{"-h"}, true, "help", ""},
+      {{"bad"}, false, "", "positional 'bad' refused"},
+      {{"--flag=1"}, false, "", "--flag takes no value"},
+      {{"--flag", "--view=", "a"}, true, "flag view= a(--view=)", ""},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    auto note = [&log](const std::string& what) { log += (log.empty() ? "" : " ") + what; };
+    OptionTable table;
+    table.DoubleDashEndsOptions();
+    table.UnknownText([](const std::string& arg) { return "no such option '" + arg + "'"; });
+    table.Value("-e", [&](const std::string& v, std::string*) {
+      note("e=" + v);
+      return true;
+    });
+    table.Flag("--flag", [&] { note("flag"); });
+    table.OptionalValue("--view", [&](const std::optional<std::string>& v, std::string*) {
+      note(v ? "view=" + *v : "view");
+      return true;
+    });
+    for (const char* help : {"--help", "-h"}) table.Stop(help, [&] { note("help"); });
+    table.Positionals([&](const std::string& arg, const std::string& before, std::string* error) {
+      if (arg == "bad") {
+        *error = "positional 'bad' refused";
+        return false;
+      }
+      note(arg + "(" + before + ")");
+      return true;
+    });
+    std::string error;
+    EXPECT_EQ(c.ok, table.Parse(c.args, nullptr, &error)) << c.args[0];
+    EXPECT_EQ(c.log, log) << c.args[0];
+    EXPECT_EQ(c.error, error) << c.args[0];
   }
 }
 

@@ -8,51 +8,60 @@
 #include "tools/common/host_port.h"
 
 namespace zamu {
-namespace {
-
-bool Unknown(const std::string& name, std::string* error) {
-  *error = "unknown option " + name;
-  return false;
-}
-
-}  // namespace
 
 bool OptionTable::Parse(const std::vector<std::string>& args, std::vector<std::string>* positionals,
                         std::string* error) const {
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (auto shortFlag = flags_.find(arg); arg.size() == 2 && shortFlag != flags_.end()) {
-        *shortFlag->second = true;  // a one-letter flag such as -v
-        continue;
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (!positional_) {
+        positionals->push_back(arg);
+      } else if (!positional_(arg, i > 0 ? args[i - 1] : std::string(), error)) {
+        return false;
       }
-      if (arg.size() > 1 && arg[0] == '-') return Unknown(arg, error);
-      positionals->push_back(arg);
       continue;
     }
-    size_t eq = arg.find('=');
-    std::string name = arg.substr(0, eq);
-    auto flag = flags_.find(name);
-    if (flag != flags_.end()) {
-      if (eq != std::string::npos) {
+    if (doubleDashEnds_ && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value" carries its value; a one-letter option's is the next argument.
+    const bool isLong = arg.compare(0, 2, "--") == 0;
+    const size_t eq = isLong ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, eq);
+    std::optional<std::string> inlineValue;
+    if (eq != std::string::npos) inlineValue = arg.substr(eq + 1);
+
+    if (auto stop = stops_.find(name); stop != stops_.end()) {
+      stop->second();
+      return true;
+    }
+    if (auto flag = flags_.find(name); flag != flags_.end()) {
+      if (inlineValue) {
         *error = name + " takes no value";
         return false;
       }
-      *flag->second = true;
+      flag->second();
+      continue;
+    }
+    if (auto optional = optionals_.find(name); optional != optionals_.end()) {
+      if (!optional->second(inlineValue, error)) return false;
       continue;
     }
     auto value = values_.find(name);
-    if (value == values_.end()) return Unknown(name, error);
-    std::string text;
-    if (eq != std::string::npos) {
-      text = arg.substr(eq + 1);
-    } else if (i + 1 < args.size()) {
-      text = args[++i];
-    } else {
-      *error = name + " needs a value";
+    if (value == values_.end()) {
+      *error = unknownText_ ? unknownText_(arg) : "unknown option " + name;
       return false;
     }
-    if (!value->second(text, error)) return false;
+    if (!inlineValue) {
+      if (i + 1 == args.size()) {
+        *error = name + " needs a value";
+        return false;
+      }
+      inlineValue = args[++i];
+    }
+    if (!value->second(*inlineValue, error)) return false;
   }
   return true;
 }

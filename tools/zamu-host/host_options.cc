@@ -4,22 +4,10 @@
 #include <cmath>
 
 #include "tools/common/host_port.h"
+#include "tools/common/option_table.h"
 
 namespace zamu {
 namespace {
-
-// Splits "--name=value" into name and value; other arguments come back whole.
-void SplitInlineValue(const std::string& arg, std::string* name,
-                      std::optional<std::string>* value) {
-  size_t equals = arg.find('=');
-  if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-    *name = arg.substr(0, equals);
-    *value = arg.substr(equals + 1);
-  } else {
-    *name = arg;
-    value->reset();
-  }
-}
 
 bool ParseCount(const std::string& text, int64_t* count) {
   const char* end = text.data() + text.size();
@@ -63,131 +51,107 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
   *options = HostOptions();
   std::vector<std::string> runOnly;      // run-mode options given, for the conflict message
   std::vector<std::string> consoleOnly;  // console-mode options given
-  bool optionsEnded = false;             // after "--" every argument is an address
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (!optionsEnded && args[i] == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name;
-    std::optional<std::string> inlineValue;
-    if (optionsEnded) {
-      name = args[i];
-    } else {
-      SplitInlineValue(args[i], &name, &inlineValue);
-    }
-
-    // The value of an option that takes one: "--name value" or "--name=value".
-    auto value = [&](std::string* out) {
-      if (inlineValue) {
-        *out = *inlineValue;
-        return true;
-      }
-      if (i + 1 >= args.size()) {
-        *error = name + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    auto noValue = [&]() {
-      if (!inlineValue) return true;
-      *error = name + " takes no value";
-      return false;
-    };
-
-    std::string text;
-    const bool isOption = !optionsEnded && name.size() > 1 && name[0] == '-';
-    if (!isOption) {
-      if (!IsHostPort(args[i])) {
-        *error = "'" + args[i] + "' is not an address of the form HOST:PORT (port 1 to 65535)";
-        ViewAddress page;
-        if (i > 0 && args[i - 1] == "--view" && ParseViewAddress(args[i], &page)) {
-          *error += "; the page's own address goes with an equals sign: --view=" + args[i];
-        }
-        return false;
-      }
-      options->addresses.push_back(args[i]);
-      runOnly.push_back("an address");
-    } else if (name == "--help" || name == "-h") {
-      options->mode = HostMode::kHelp;
-      return true;
-    } else if (name == "--version") {
-      options->mode = HostMode::kVersion;
-      return true;
-    } else if (name == "--xtra") {
-      if (!value(&options->xtraPath)) return false;
-      if (options->xtraPath.empty()) {
-        *error = "--xtra needs a path";
-        return false;
-      }
-    } else if (name == "--json") {
-      if (!noValue()) return false;
-      options->json = true;
-      runOnly.push_back(name);
-    } else if (name == "--changes") {
-      if (!noValue()) return false;
-      options->changes = true;
-      runOnly.push_back(name);
-    } else if (name == "--reconnect") {
-      if (!noValue()) return false;
-      options->reconnect = true;
-      runOnly.push_back(name);
-    } else if (name == "--count") {
-      if (!value(&text)) return false;
-      int64_t count = 0;
-      if (!ParseCount(text, &count)) {
-        *error = "--count needs a whole number of events, at least 1, not '" + text + "'";
-        return false;
-      }
-      options->count = count;
-      runOnly.push_back(name);
-    } else if (name == "--duration") {
-      if (!value(&text)) return false;
-      double seconds = 0;
-      if (!ParseSeconds(text, &seconds)) {
-        *error =
-            "--duration needs a number of seconds above 0 up to 1000000000, not '" + text + "'";
-        return false;
-      }
-      options->duration = seconds;
-      runOnly.push_back(name);
-    } else if (name == "--view") {
-      // The page's own address only as "--view=ADDR": every word after --view stays a tracker
-      // address, whatever it looks like.
-      ViewAddress view;
-      if (inlineValue && !ParseViewAddress(*inlineValue, &view)) {
-        *error =
-            "--view=ADDR needs PORT or ADDR:PORT (port 0 to 65535), not '" + *inlineValue + "'";
-        return false;
-      }
-      options->view = view;
-      runOnly.push_back(name);
-    } else if (name == "--console") {
-      if (!noValue()) return false;
-      options->console = true;
-      consoleOnly.push_back(name);
-    } else if (name == "--script") {
-      if (!value(&text)) return false;
-      if (!options->scriptFile.empty()) {
-        *error = "--script can be given only once";
-        return false;
-      }
-      if (text.empty()) {
-        *error = "--script needs a file name";
-        return false;
-      }
-      options->scriptFile = text;
-      consoleOnly.push_back(name);
-    } else if (name == "-e") {
-      if (!value(&text)) return false;
-      options->statements.push_back(text);
-      consoleOnly.push_back(name);
-    } else {
-      *error = "unknown option '" + args[i] + "'";
-      return false;
-    }
+  OptionTable table;
+  table.DoubleDashEndsOptions();  // after "--" every argument is an address
+  table.UnknownText([](const std::string& arg) { return "unknown option '" + arg + "'"; });
+  // Help and the version win over whatever follows.
+  for (const char* help : {"--help", "-h"}) {
+    table.Stop(help, [options] { options->mode = HostMode::kHelp; });
   }
+  table.Stop("--version", [options] { options->mode = HostMode::kVersion; });
+  table.Value("--xtra", [options](const std::string& path, std::string* error) {
+    if (!path.empty()) {
+      options->xtraPath = path;
+      return true;
+    }
+    *error = "--xtra needs a path";
+    return false;
+  });
+
+  // Run mode.
+  table.Positionals([&](const std::string& arg, const std::string& before, std::string* error) {
+    if (!IsHostPort(arg)) {
+      *error = "'" + arg + "' is not an address of the form HOST:PORT (port 1 to 65535)";
+      ViewAddress page;
+      if (before == "--view" && ParseViewAddress(arg, &page)) {
+        *error += "; the page's own address goes with an equals sign: --view=" + arg;
+      }
+      return false;
+    }
+    options->addresses.push_back(arg);
+    runOnly.push_back("an address");
+    return true;
+  });
+  const std::pair<const char*, bool*> runFlags[] = {
+      {"--json", &options->json},
+      {"--changes", &options->changes},
+      {"--reconnect", &options->reconnect},
+  };
+  for (const auto& [name, flag] : runFlags) {
+    table.Flag(name, [&runOnly, name = name, flag = flag] {
+      *flag = true;
+      runOnly.push_back(name);
+    });
+  }
+  table.Value("--count", [&](const std::string& text, std::string* error) {
+    int64_t count = 0;
+    if (!ParseCount(text, &count)) {
+      *error = "--count needs a whole number of events, at least 1, not '" + text + "'";
+      return false;
+    }
+    options->count = count;
+    runOnly.push_back("--count");
+    return true;
+  });
+  table.Value("--duration", [&](const std::string& text, std::string* error) {
+    double seconds = 0;
+    if (!ParseSeconds(text, &seconds)) {
+      *error = "--duration needs a number of seconds above 0 up to 1000000000, not '" + text + "'";
+      return false;
+    }
+    options->duration = seconds;
+    runOnly.push_back("--duration");
+    return true;
+  });
+  // The page's own address only as "--view=ADDR": every word after --view stays a tracker
+  // address, whatever it looks like.
+  table.OptionalValue("--view", [&](const std::optional<std::string>& text, std::string* error) {
+    ViewAddress view;
+    if (text && !ParseViewAddress(*text, &view)) {
+      *error = "--view=ADDR needs PORT or ADDR:PORT (port 0 to 65535), not '" + *text + "'";
+      return false;
+    }
+    options->view = view;
+    runOnly.push_back("--view");
+    return true;
+  });
+
+  // Console mode.
+  table.Flag("--console", [&] {
+    options->console = true;
+    consoleOnly.push_back("--console");
+  });
+  table.Value("--script", [&](const std::string& file, std::string* error) {
+    if (!options->scriptFile.empty()) {
+      *error = "--script can be given only once";
+      return false;
+    }
+    if (file.empty()) {
+      *error = "--script needs a file name";
+      return false;
+    }
+    options->scriptFile = file;
+    consoleOnly.push_back("--script");
+    return true;
+  });
+  table.Value("-e", [&](const std::string& statement, std::string*) {
+    options->statements.push_back(statement);
+    consoleOnly.push_back("-e");
+    return true;
+  });
+
+  if (!table.Parse(args, nullptr, error)) return false;
+  if (options->mode != HostMode::kRun) return true;  // --help or --version
   if (!consoleOnly.empty() && !runOnly.empty()) {
     *error = runOnly.front() + " is for run mode and can't be combined with " +
              consoleOnly.front() + " (console mode)";
