@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -77,8 +76,9 @@ class PageServer::Link : public ReadyHandler {
   bool ended() const { return ended_; }
 
   void OnReady(uint32_t events) override {
-    if ((events & EPOLLOUT) != 0) Flush();
-    if (!ended_ && (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) Read();
+    if ((events & Readiness::kWritable) != 0) Flush();
+    if (!ended_ && (events & (Readiness::kReadable | Readiness::kHangUp | Readiness::kError)) != 0)
+      Read();
   }
 
   void Send(const std::string& bytes) {
@@ -257,7 +257,7 @@ class PageServer::Link : public ReadyHandler {
         }
       }
       if (size == 0) return;
-      owner_->loop_->Modify(fd_.get(), EPOLLIN | EPOLLOUT);
+      owner_->loop_->Modify(fd_.get(), Readiness::kReadable | Readiness::kWritable);
     }
     if (unsent_.size() + size > kMaxUnsent) return End();
     unsent_.append(data, size);
@@ -276,7 +276,7 @@ class PageServer::Link : public ReadyHandler {
         return End();
       }
     }
-    owner_->loop_->Modify(fd_.get(), EPOLLIN);
+    owner_->loop_->Modify(fd_.get(), Readiness::kReadable);
     if (closing_) ::shutdown(fd_.get(), SHUT_WR);
   }
 
@@ -342,7 +342,7 @@ bool PageServer::Listen(std::string* error) {
   if (!listener_.valid()) return false;
   port_ = port;
   gate_.emplace(options_.address, port_, options_.token);
-  return loop_->Add(listener_.get(), EPOLLIN, this);
+  return loop_->Add(listener_.get(), Readiness::kReadable, this);
 }
 
 void PageServer::OnReady(uint32_t) {
@@ -356,7 +356,7 @@ void PageServer::OnReady(uint32_t) {
     int on = 1;
     ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto link = std::make_unique<Link>(this, std::move(fd), Clock::now());
-    if (!loop_->Add(link->fd(), EPOLLIN, link.get())) continue;
+    if (!loop_->Add(link->fd(), Readiness::kReadable, link.get())) continue;
     links_.push_back(std::move(link));
   }
 }

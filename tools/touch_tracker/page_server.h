@@ -20,7 +20,7 @@
 
 #include "tools/common/unique_fd.h"
 #include "tools/touch_tracker/request_gate.h"
-#include "tools/tuio_bridge/event_loop.h"
+#include "tools/event_loop/event_loop.h"
 
 namespace zamu {
 namespace touch {

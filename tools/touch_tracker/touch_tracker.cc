@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,7 +106,7 @@ bool TouchTracker::Start(std::string* error) {
 
 void TouchTracker::Run(int stopFd) {
   StopHandler stop;
-  loop_.Add(stopFd, EPOLLIN, &stop);
+  loop_.Add(stopFd, Readiness::kReadable, &stop);
   while (!stop.stopped) {
     loop_.RunOnce(MillisecondsToNextWork(Clock::now()));
     const auto now = Clock::now();

@@ -15,8 +15,8 @@
 #include "tools/touch_tracker/frame_pacer.h"
 #include "tools/touch_tracker/page_server.h"
 #include "tools/touch_tracker/touch_board.h"
-#include "tools/tuio_bridge/event_loop.h"
-#include "tools/tuio_bridge/frame_fanout.h"
+#include "tools/event_loop/event_loop.h"
+#include "tools/event_loop/frame_fanout.h"
 
 namespace zamu {
 

@@ -1,7 +1,6 @@
 #include "tools/tracker_relay/relay_source.h"
 
 #include <netdb.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -101,7 +100,8 @@ void RelaySource::TryConnect(RelayClock::time_point now) {
   ::freeaddrinfo(found);
   if (err != 0 && err != EINPROGRESS)
     return Drop(std::string("cannot connect: ") + std::strerror(err));
-  if (!loop_->Add(socket_.get(), EPOLLOUT, this)) return Drop("cannot watch the connection");
+  if (!loop_->Add(socket_.get(), Readiness::kWritable, this))
+    return Drop("cannot watch the connection");
   state_ = State::kConnecting;
   due_ = now + kConnectTimeout;
   if (err == 0) Opened(now);
@@ -109,7 +109,7 @@ void RelaySource::TryConnect(RelayClock::time_point now) {
 
 void RelaySource::Opened(RelayClock::time_point now) {
   state_ = State::kConnected;
-  loop_->Modify(socket_.get(), EPOLLIN);
+  loop_->Modify(socket_.get(), Readiness::kReadable);
   ++totals_.connections;
   framed_ = false;
   buffer_ = std::make_unique<BUFFER_BASIC>();
@@ -125,7 +125,7 @@ void RelaySource::OnReady(uint32_t events) {
     int err = 0;
     socklen_t len = sizeof err;
     if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    if (err == 0 && (events & (EPOLLERR | EPOLLHUP)) != 0) err = ECONNREFUSED;
+    if (err == 0 && (events & (Readiness::kError | Readiness::kHangUp)) != 0) err = ECONNREFUSED;
     if (err != 0) return Drop(std::string("cannot connect: ") + std::strerror(err));
     return Opened(now);
   }

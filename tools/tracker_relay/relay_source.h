@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tools/common/unique_fd.h"
-#include "tools/tuio_bridge/event_loop.h"
+#include "tools/event_loop/event_loop.h"
 #include "tracker/buffer_basic.h"
 #include "tracker/frame_cutter.h"
 #include "tracker/tracker_event.h"

@@ -1,7 +1,5 @@
 #include "tools/tracker_relay/tracker_relay.h"
 
-#include <sys/epoll.h>
-
 #include <algorithm>
 #include <iostream>
 
@@ -66,7 +64,7 @@ bool TrackerRelay::Start(std::string* error) {
 
 void TrackerRelay::Run(int stopFd) {
   StopHandler stop;
-  loop_.Add(stopFd, EPOLLIN, &stop);
+  loop_.Add(stopFd, Readiness::kReadable, &stop);
   std::optional<RelayClock::time_point> end;
   if (options_.seconds > 0) {
     end = RelayClock::now() + std::chrono::duration_cast<RelayClock::duration>(

@@ -16,8 +16,8 @@
 #include "tools/blob_filter/blob_id_book.h"
 #include "tools/blob_filter/blob_stage.h"
 #include "tools/tracker_relay/relay_source.h"
-#include "tools/tuio_bridge/event_loop.h"
-#include "tools/tuio_bridge/frame_fanout.h"
+#include "tools/event_loop/event_loop.h"
+#include "tools/event_loop/frame_fanout.h"
 
 namespace zamu {
 

@@ -1,6 +1,5 @@
 #include "tools/tuio_bridge/tuio_bridge.h"
 
-#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,7 +133,7 @@ bool TuioBridge::Start(std::string* error) {
 
 void TuioBridge::Run(int stopFd) {
   StopHandler stop;
-  loop_.Add(stopFd, EPOLLIN, &stop);
+  loop_.Add(stopFd, Readiness::kReadable, &stop);
   while (!stop.stopped) {
     loop_.RunOnce(MillisecondsToNextExpiry());
     ExpireQuietSources();

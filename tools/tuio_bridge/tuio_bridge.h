@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tools/blob_filter/one_euro_filter.h"
-#include "tools/tuio_bridge/event_loop.h"
-#include "tools/tuio_bridge/frame_fanout.h"
+#include "tools/event_loop/event_loop.h"
+#include "tools/event_loop/frame_fanout.h"
 #include "tools/tuio_bridge/listen_address.h"
 #include "tools/tuio_bridge/tuio_decoder.h"
 #include "tools/tuio_bridge/tuio_input.h"

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -107,7 +106,7 @@ bool TuioInput::Open(std::string* error) {
                                              if (sink_.warn) sink_.warn(text);
                                            });
   }
-  return loop_->Add(fd_.get(), EPOLLIN, this);
+  return loop_->Add(fd_.get(), Readiness::kReadable, this);
 }
 
 void TuioInput::OnReady(uint32_t) {
@@ -168,7 +167,7 @@ void TuioInput::ReadDatagrams() {
 
 void TuioInput::AddSender(UniqueFd fd, const sockaddr_in& peer) {
   auto sender = std::make_unique<TcpSender>(this, std::move(fd));
-  if (!loop_->Add(sender->fd(), EPOLLIN, sender.get())) return;
+  if (!loop_->Add(sender->fd(), Readiness::kReadable, sender.get())) return;
   char text[INET_ADDRSTRLEN] = "?";
   ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
   sink_.note("TUIO sender " + std::string(text) + ":" + std::to_string(ntohs(peer.sin_port)) +

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tools/common/unique_fd.h"
-#include "tools/tuio_bridge/acceptor.h"
-#include "tools/tuio_bridge/event_loop.h"
+#include "tools/event_loop/acceptor.h"
+#include "tools/event_loop/event_loop.h"
 #include "tools/tuio_bridge/listen_address.h"
 
 namespace zamu {

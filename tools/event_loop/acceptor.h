@@ -2,8 +2,8 @@
 // of them does not hold the loop; none past the listener's cap (those are closed at once); and
 // none for a while when the process has no descriptor left, as the listener would stay ready
 // and the loop spin. Each of the two refusals is told once and then counted.
-#ifndef ZAMU_TOOLS_TUIO_BRIDGE_ACCEPTOR_H_
-#define ZAMU_TOOLS_TUIO_BRIDGE_ACCEPTOR_H_
+#ifndef ZAMU_TOOLS_EVENT_LOOP_ACCEPTOR_H_
+#define ZAMU_TOOLS_EVENT_LOOP_ACCEPTOR_H_
 
 #include <netinet/in.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tools/common/unique_fd.h"
-#include "tools/tuio_bridge/event_loop.h"
+#include "tools/event_loop/event_loop.h"
 
 namespace zamu {
 
@@ -42,4 +42,4 @@ class Acceptor {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_TUIO_BRIDGE_ACCEPTOR_H_
+#endif  // ZAMU_TOOLS_EVENT_LOOP_ACCEPTOR_H_

@@ -1,4 +1,4 @@
-#include "tools/tuio_bridge/acceptor.h"
+#include "tools/event_loop/acceptor.h"
 
 #include <sys/socket.h>
 

@@ -1,9 +1,8 @@
-#include "tools/tuio_bridge/frame_fanout.h"
+#include "tools/event_loop/frame_fanout.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -64,7 +63,7 @@ class FrameFanout::Client : public ReadyHandler {
       if (done == frame.size()) return true;
       Push(frame, shared);
       frontSent_ = done;
-      owner_->loop_->Modify(fd_.get(), EPOLLIN | EPOLLOUT);
+      owner_->loop_->Modify(fd_.get(), Readiness::kReadable | Readiness::kWritable);
       return true;
     }
     const size_t cost = frame.size() + kQueuedFrameCost;
@@ -79,10 +78,11 @@ class FrameFanout::Client : public ReadyHandler {
   }
 
   void OnReady(uint32_t events) override {
-    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && !Drain()) {
+    if ((events & (Readiness::kReadable | Readiness::kHangUp | Readiness::kError)) != 0 &&
+        !Drain()) {
       return owner_->Drop(this, "left");
     }
-    if ((events & EPOLLOUT) != 0 && !Flush()) return owner_->Drop(this, "left");
+    if ((events & Readiness::kWritable) != 0 && !Flush()) return owner_->Drop(this, "left");
   }
 
  private:
@@ -137,7 +137,7 @@ class FrameFanout::Client : public ReadyHandler {
       Advance(static_cast<size_t>(n));
       if (static_cast<size_t>(n) < offered) return true;  // the socket is full
     }
-    owner_->loop_->Modify(fd_.get(), EPOLLIN);
+    owner_->loop_->Modify(fd_.get(), Readiness::kReadable);
     return true;
   }
 
@@ -181,7 +181,7 @@ bool FrameFanout::Listen(const std::string& address, uint16_t port, std::string*
                                          limits_.maxClients, [this](const std::string& text) {
                                            if (warn_) warn_(text);
                                          });
-  return loop_->Add(listener_.get(), EPOLLIN, this);
+  return loop_->Add(listener_.get(), Readiness::kReadable, this);
 }
 
 void FrameFanout::OnReady(uint32_t) {
@@ -198,7 +198,7 @@ void FrameFanout::AddClient(UniqueFd fd) {
                  sizeof limits_.clientSendBuffer);
   }
   auto client = std::make_unique<Client>(this, std::move(fd));
-  if (!loop_->Add(client->fd(), EPOLLIN, client.get())) return;
+  if (!loop_->Add(client->fd(), Readiness::kReadable, client.get())) return;
   note_("client " + client->peer() + " connected to " + address());
   clients_.push_back(std::move(client));
 }

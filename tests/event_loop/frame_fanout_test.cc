@@ -1,6 +1,6 @@
 // A source's frame server in the test's own thread, with clients on loopback that read as
 // slowly as the test wants: what it holds for them, and that each gets whole frames.
-#include "tools/tuio_bridge/frame_fanout.h"
+#include "tools/event_loop/frame_fanout.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // One source's frame server: a TCP listener and every client connected to it. Each frame goes
 // to every client; a client gets frames from the first one sent after it connected.
-#ifndef ZAMU_TOOLS_TUIO_BRIDGE_FRAME_FANOUT_H_
-#define ZAMU_TOOLS_TUIO_BRIDGE_FRAME_FANOUT_H_
+#ifndef ZAMU_TOOLS_EVENT_LOOP_FRAME_FANOUT_H_
+#define ZAMU_TOOLS_EVENT_LOOP_FRAME_FANOUT_H_
 
 #include <cstdint>
 #include <functional>
@@ -10,8 +10,8 @@
 #include <string>
 
 #include "tools/common/unique_fd.h"
-#include "tools/tuio_bridge/acceptor.h"
-#include "tools/tuio_bridge/event_loop.h"
+#include "tools/event_loop/acceptor.h"
+#include "tools/event_loop/event_loop.h"
 
 namespace zamu {
 
@@ -87,4 +87,4 @@ class FrameFanout : public ReadyHandler {
 
 }  // namespace zamu
 
-#endif  // ZAMU_TOOLS_TUIO_BRIDGE_FRAME_FANOUT_H_
+#endif  // ZAMU_TOOLS_EVENT_LOOP_FRAME_FANOUT_H_
