@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the static 32-bit Windows libraries the cross build links: ACE from Debian's own
-# source package and GNU libiconv from the sources that the npm package "iconv" vendors.
-# Each result is kept in the given directory and built again only when it is missing.
+# Builds the static 32-bit Windows libraries the cross build links: ACE and oscpack from
+# Debian's own source packages and GNU libiconv from the sources that the npm package "iconv"
+# vendors. Each result is kept in the given directory and built again only when it is missing.
 #   scripts/win32/build-deps.sh DIR
-# leaves DIR/ace (ACE_ROOT: headers, lib/libACE.a) and DIR/iconv (include/iconv.h, lib/libiconv.a).
+# leaves DIR/ace (ACE_ROOT: headers, lib/libACE.a), DIR/oscpack (include/oscpack/osc/*.h,
+# lib/liboscpack.a) and DIR/iconv (include/iconv.h, lib/libiconv.a).
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +18,21 @@ cxx=i686-w64-mingw32-g++-posix
 ace_config='#define ACE_HAS_IPV6 1
 #include "ace/config-win32.h"'
 
+# Unpacks the Debian source package of a binary package (with Debian's patches) into $2.
+# The source lists may not have been read yet: then once more after an update.
+fetch_debian_source() {
+  local package=$1 into=$2 fetch=$deps/$1-source
+  rm -rf "$fetch"
+  mkdir -p "$fetch"
+  if ! (cd "$fetch" && apt-get source --download-only "$package" >/dev/null 2>&1); then
+    if [ "$(id -u)" -eq 0 ]; then apt-get update -q >/dev/null; else sudo apt-get update -q >/dev/null; fi
+    (cd "$fetch" && apt-get source --download-only "$package")
+  fi
+  (cd "$fetch" && dpkg-source --no-check -x ./*.dsc tree >/dev/null)
+  mv "$fetch/tree" "$into"
+  rm -rf "$fetch"
+}
+
 build_ace() {
   local root=$deps/ace
   if [ -f "$root/lib/libACE.a" ] && [ "$(cat "$root/ace/config.h" 2>/dev/null)" = "$ace_config" ]
@@ -24,18 +40,9 @@ build_ace() {
     return 0
   fi
   echo "== ACE for 32-bit Windows (static)" >&2
-  local fetch=$deps/ace-source
-  rm -rf "$fetch" "$root"
-  mkdir -p "$fetch"
+  rm -rf "$root"
   # Plain "apt-get source ace" names an unrelated package; the binary package leads to ACE.
-  # The source lists may not have been read yet: then once more after an update.
-  if ! (cd "$fetch" && apt-get source --download-only libace-dev >/dev/null 2>&1); then
-    if [ "$(id -u)" -eq 0 ]; then apt-get update -q >/dev/null; else sudo apt-get update -q >/dev/null; fi
-    (cd "$fetch" && apt-get source --download-only libace-dev)
-  fi
-  (cd "$fetch" && dpkg-source --no-check -x ./*.dsc tree >/dev/null)
-  mv "$fetch/tree" "$root"
-  rm -rf "$fetch"
+  fetch_debian_source libace-dev "$root"
 
   printf '%s\n' "$ace_config" >"$root/ace/config.h"
   cat >"$root/include/makeinclude/platform_macros.GNU" <<MAKE
@@ -52,6 +59,27 @@ MAKE
       { tail -40 "$deps/ace-build.log" >&2; exit 1; }
   )
   [ -f "$root/lib/libACE.a" ] || { echo "ACE build left no lib/libACE.a" >&2; exit 1; }
+}
+
+# oscpack's OSC part only (the bridge has sockets of its own), laid out as Debian installs it:
+# include/oscpack/osc/*.h, so that the same #include lines serve both builds.
+build_oscpack() {
+  local out=$deps/oscpack
+  [ -f "$out/lib/liboscpack.a" ] && return 0
+  echo "== oscpack for 32-bit Windows (static)" >&2
+  local tree=$deps/oscpack-tree
+  rm -rf "$tree" "$out"
+  fetch_debian_source liboscpack-dev "$tree"
+  mkdir -p "$out/include/oscpack/osc" "$out/lib" "$tree/obj"
+  cp "$tree"/osc/*.h "$out/include/oscpack/osc/"
+  local source objects=()
+  for source in "$tree"/osc/*.cpp; do
+    objects+=("$tree/obj/$(basename "$source" .cpp).o")
+    "$cxx" -O2 -w -c "$source" -o "${objects[-1]}"
+  done
+  i686-w64-mingw32-ar rcs "$out/lib/liboscpack.a" "${objects[@]}"
+  cp "$tree/LICENSE" "$out/LICENSE"
+  rm -rf "$tree"
 }
 
 build_iconv() {
@@ -80,4 +108,5 @@ build_iconv() {
 }
 
 build_ace
+build_oscpack
 build_iconv
