@@ -3,8 +3,7 @@
 // sockets it can hold; a failed non-blocking connect is told through the exception set, which
 // is asked for while a socket waits to write.
 #define FD_SETSIZE 1024
-#include <windows.h>
-#include <winsock2.h>
+#include <winsock2.h>  // and windows.h, for Sleep
 
 #include <vector>
 
