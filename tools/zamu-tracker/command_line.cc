@@ -80,7 +80,10 @@ makes it. A frame goes out when a bundle's fseq (TUIO 2.0: alv) closes it, with 
 entity (id: session id; x, y: position; dx, dy: velocity; accel: motion acceleration), at most
 the 255 lowest ids.
   --listen WHERE   PORT or ADDR:PORT for UDP (default 127.0.0.1:3333), tcp:[ADDR:]PORT for
-                   TUIO over TCP (each packet after its 4-byte big-endian length); repeatable
+                   TUIO over TCP (each packet after its 4-byte big-endian length); repeatable.
+                   0.0.0.0:3333 takes a tracker on another machine: on Windows the firewall
+                   then asks once whether zamu-tracker.exe may be reached (allow it on
+                   private networks); loopback, the default, asks nothing
   --port P         the first source's frame port (default 7000); 0: each takes a free one
   --bind ADDR      IPv4 address the frame ports listen on (default 127.0.0.1)
   --profile NAMES  what is served, in one frame: all (the default), or some of 2Dcur
