@@ -13,16 +13,11 @@
 namespace zamu {
 namespace {
 
-class ConnectionsTest : public XtraTest {
+class ConnectionsTest : public XtraObjectTest {
  protected:
   void SetUp() override {
-    XtraTest::SetUp();
+    XtraObjectTest::SetUp();
     ASSERT_TRUE(server_.ok());
-    object_ = NewObject();
-  }
-  void TearDown() override {
-    host_.Release(object_);
-    XtraTest::TearDown();
   }
 
   void OpenConnections(size_t count) {
@@ -38,7 +33,6 @@ class ConnectionsTest : public XtraTest {
   }
 
   ScriptedTrackerServer server_;
-  HostValue object_ = kEmptyValue;
 };
 
 TEST_F(ConnectionsTest, ListIsEmptyWithoutConnections) {

@@ -11,17 +11,8 @@
 namespace zamu {
 namespace {
 
-class MethodsTest : public XtraTest {
+class MethodsTest : public XtraObjectTest {
  protected:
-  void SetUp() override {
-    XtraTest::SetUp();
-    object_ = NewObject();
-  }
-  void TearDown() override {
-    host_.Release(object_);
-    XtraTest::TearDown();
-  }
-
   // Calls `name` with a record whose result starts as `sentinel` (args[0] empty, then `args`,
   // which stay the caller's).
   MoaError CallRaw(const std::string& name, std::vector<HostValue> args, HostValue* result) {
@@ -32,8 +23,6 @@ class MethodsTest : public XtraTest {
     *result = call.result;
     return answer;
   }
-
-  HostValue object_ = kEmptyValue;
 };
 
 TEST_F(MethodsTest, InterfaceAndGetDirectorCodeOnANewObject) {

@@ -13,20 +13,9 @@
 namespace zamu {
 namespace {
 
-class PropertiesTest : public XtraTest {
+class PropertiesTest : public XtraObjectTest {
  protected:
-  void SetUp() override {
-    XtraTest::SetUp();
-    object_ = NewObject();
-  }
-  void TearDown() override {
-    host_.Release(object_);
-    XtraTest::TearDown();
-  }
-
   IMoaMmXValue* xvalue() { return host_.XValueOf(object_); }
-
-  HostValue object_ = kEmptyValue;
 };
 
 TEST_F(PropertiesTest, ReadsAnswerTheirValues) {

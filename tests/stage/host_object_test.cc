@@ -1,11 +1,9 @@
 // Host objects of a module class, driven by a class defined here in place of a module.
-#include <atomic>
-#include <new>
-
 #include <gtest/gtest.h>
 
 #include "host/moa_ids.h"
 #include "stage/host.h"
+#include "tests/stage/module_interface.h"
 
 namespace zamu {
 namespace stage {
@@ -19,36 +17,11 @@ struct Counters {
 };
 Counters counters;
 
-// An interface object as modules make them: in a block from the owner's allocator, holding
-// (count + 1) references to its owner.
-class TestClient final : public IMoaNotificationClient {
+// The interface object this class hands out; it ignores every notification.
+class TestClient final : public ModuleInterface<IMoaNotificationClient> {
  public:
-  explicit TestClient(void* owner) : owner_(owner) {
-    HostObjectUnknown(owner)->AddRef();
-    HostObjectUnknown(owner)->AddRef();
-  }
-  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
-    return HostObjectUnknown(owner_)->QueryInterface(iid, out);
-  }
-  uint32_t ZAMU_CALL AddRef() override {
-    HostObjectUnknown(owner_)->AddRef();
-    return ++refs_;
-  }
-  uint32_t ZAMU_CALL Release() override {
-    void* owner = owner_;
-    uint32_t left = --refs_;
-    if (left == 0) {
-      HostObjectHeaderOf(owner)->allocator->Free(this);
-      HostObjectUnknown(owner)->Release();
-    }
-    HostObjectUnknown(owner)->Release();
-    return left;
-  }
+  using ModuleInterface::ModuleInterface;
   MoaError ZAMU_CALL OnNotification(const MoaID*, void*, void*) override { return 0; }
-
- private:
-  void* owner_;
-  std::atomic<uint32_t> refs_{1};
 };
 
 MoaError ZAMU_CALL Init(void* block) {
@@ -64,9 +37,7 @@ void ZAMU_CALL Dispose(void* block) {
 MoaError ZAMU_CALL GetInterface(void* block, const MoaID*, const MoaID* iid, void** out) {
   if (!SameId(*iid, kIID_IMoaNotificationClient)) return kErrNoSuchInterface;
   ++counters.creations;
-  void* memory = HostObjectHeaderOf(block)->allocator->Alloc(sizeof(TestClient));
-  *out = new (memory) TestClient(block);
-  return 0;
+  return CreateModuleInterface<TestClient>(block, out);
 }
 
 class HostObjectTest : public ::testing::Test {

@@ -23,6 +23,16 @@ void XtraTest::TearDown() {
   EXPECT_EQ(host_.FaultCount(), 0u) << faults;
 }
 
+void XtraObjectTest::SetUp() {
+  XtraTest::SetUp();
+  if (!HasFatalFailure()) object_ = NewObject();
+}
+
+void XtraObjectTest::TearDown() {
+  host_.Release(object_);
+  XtraTest::TearDown();
+}
+
 HostValue XtraTest::NewObject() {
   MoaError error = 0;
   HostValue object = module_->New(&error);

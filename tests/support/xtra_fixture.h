@@ -64,6 +64,15 @@ class XtraTest : public ::testing::Test {
   size_t baselineValues_ = 0;
 };
 
+// XtraTest with one VEV object, made before each test and released after it.
+class XtraObjectTest : public XtraTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  HostValue object_ = kEmptyValue;
+};
+
 }  // namespace zamu
 
 #endif  // ZAMU_TESTS_SUPPORT_XTRA_FIXTURE_H_

@@ -1,14 +1,13 @@
 // A tiny module built only for the stand-in's tests: the five exports over two classes, one that
 // registers a message table and a scripting class whose objects answer a few properties and
 // methods, count idle notifications and call a script handler on request.
-#include <atomic>
 #include <cstring>
-#include <new>
 
 #include "host/moa_exports.h"
 #include "host/moa_ids.h"
 #include "host/moa_interfaces.h"
 #include "host/moa_types.h"
+#include "tests/stage/module_interface.h"
 
 namespace zamu {
 namespace {
@@ -44,57 +43,15 @@ HostSymbol SymbolOf(void* owner, const char* name) {
   return symbol;
 }
 
-// Shared plumbing of every interface object: lives in a block from the owner's allocator and
-// holds (count + 1) references to its owner.
+// Every interface object of the fake module, counted for CanUnloadNow.
 template <typename Interface>
-class Face : public Interface {
+class Face : public ModuleInterface<Interface> {
  public:
-  explicit Face(void* owner) : owner_(owner) {
-    HostObjectUnknown(owner)->AddRef();
-    HostObjectUnknown(owner)->AddRef();
-    ++liveInterfaceObjects;
-  }
-
-  MoaError ZAMU_CALL QueryInterface(const MoaID* iid, void** out) override {
-    return HostObjectUnknown(owner_)->QueryInterface(iid, out);
-  }
-  uint32_t ZAMU_CALL AddRef() override {
-    HostObjectUnknown(owner_)->AddRef();
-    return ++refs_;
-  }
-  uint32_t ZAMU_CALL Release() override {
-    void* owner = owner_;
-    uint32_t left = --refs_;
-    if (left == 0) {
-      LastRelease();
-      HostObjectHeaderOf(owner)->allocator->Free(this);  // trivially destructible
-      --liveInterfaceObjects;
-      HostObjectUnknown(owner)->Release();
-    }
-    HostObjectUnknown(owner)->Release();
-    return left;
-  }
+  explicit Face(void* owner) : ModuleInterface<Interface>(owner, &liveInterfaceObjects) {}
 
  protected:
-  virtual void LastRelease() {}
-  FakeInstance* instance() const { return static_cast<FakeInstance*>(owner_); }
-  void* owner() const { return owner_; }
-
- private:
-  void* owner_;
-  std::atomic<uint32_t> refs_{1};
+  FakeInstance* instance() const { return static_cast<FakeInstance*>(this->owner()); }
 };
-
-template <typename Object>
-MoaError Create(void* owner, void** out) {
-  void* memory = HostObjectHeaderOf(owner)->allocator->Alloc(sizeof(Object));
-  if (memory == nullptr) {
-    *out = nullptr;
-    return kErrOutOfMemory;
-  }
-  *out = new (memory) Object(owner);
-  return 0;
-}
 
 class FakeRegister final : public Face<IMoaRegister> {
  public:
@@ -266,12 +223,15 @@ struct ClassRow {
 };
 
 const ClassRow kClasses[] = {
-    {&kClassIdCRegister, sizeof(HostObjectHeader), {{&kIID_IMoaRegister, Create<FakeRegister>}}, 1},
+    {&kClassIdCRegister,
+     sizeof(HostObjectHeader),
+     {{&kIID_IMoaRegister, CreateModuleInterface<FakeRegister>}},
+     1},
     {&kClassIdCScript,
      sizeof(FakeInstance),
-     {{&kIID_IMoaMmXScript, Create<FakeXScript>},
-      {&kIID_IMoaMmXValue, Create<FakeXValue>},
-      {&kIID_IMoaNotificationClient, Create<FakeNotificationClient>}},
+     {{&kIID_IMoaMmXScript, CreateModuleInterface<FakeXScript>},
+      {&kIID_IMoaMmXValue, CreateModuleInterface<FakeXValue>},
+      {&kIID_IMoaNotificationClient, CreateModuleInterface<FakeNotificationClient>}},
      3},
 };
 
