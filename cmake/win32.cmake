@@ -1,10 +1,12 @@
-# Settings of the 32-bit Windows build: the static ACE and libiconv, one static executable or
-# DLL each (nothing beyond the system's DLLs), and Win32 names for ACE.
+# Settings of the 32-bit Windows build: the static ACE and libiconv, cpp-httplib's header, one
+# static executable or DLL each (nothing beyond the system's DLLs), and Win32 names for ACE.
 set(ZAMU_WIN32_DEPS "${PROJECT_SOURCE_DIR}/build-win32/deps" CACHE PATH
-    "Where scripts/win32/build-deps.sh left ACE (ace/) and libiconv (iconv/)")
+    "Where scripts/win32/build-deps.sh left ACE (ace/), libiconv (iconv/) and cpp-httplib (httplib/)")
 set(ace_root "${ZAMU_WIN32_DEPS}/ace")
 set(iconv_root "${ZAMU_WIN32_DEPS}/iconv")
-foreach(required "${ace_root}/lib/libACE.a" "${iconv_root}/lib/libiconv.a")
+set(httplib_root "${ZAMU_WIN32_DEPS}/httplib")
+foreach(required "${ace_root}/lib/libACE.a" "${iconv_root}/lib/libiconv.a"
+                 "${httplib_root}/include/httplib.h")
   if(NOT EXISTS "${required}")
     message(FATAL_ERROR "${required} is missing: run scripts/win32/build-deps.sh ${ZAMU_WIN32_DEPS}")
   endif()
@@ -17,6 +19,14 @@ set_target_properties(PkgConfig::ACE PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS "ACE_AS_STATIC_LIBS"
   INTERFACE_COMPILE_OPTIONS "-mthreads"
   INTERFACE_LINK_LIBRARIES "${ace_root}/lib/libACE.a;ws2_32;mswsock;iphlpapi;wsock32;netapi32")
+
+# The whole of cpp-httplib is in its header here, without TLS or compression (a page on this
+# machine needs neither); it waits with WSAPoll, as Debian builds it to wait with poll.
+add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED GLOBAL)
+set_target_properties(PkgConfig::HTTPLIB PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${httplib_root}/include"
+  INTERFACE_COMPILE_DEFINITIONS "CPPHTTPLIB_USE_POLL"
+  INTERFACE_LINK_LIBRARIES "ws2_32")
 
 add_library(zamu_iconv INTERFACE)
 target_include_directories(zamu_iconv INTERFACE "${iconv_root}/include")

@@ -152,7 +152,7 @@ for suite in "${suites[@]}"; do
   note "== $suite"
   case "$suite" in
     normal) ctest_suite normal default || overall=1 ;;
-    win32) logged "win32: ACE and libiconv" "$logs/win32-deps.log" \
+    win32) logged "win32: ACE, libiconv, cpp-httplib" "$logs/win32-deps.log" \
              scripts/win32/build-deps.sh build-win32/deps &&
              logged "win32: Wine" "$logs/win32-wine.log" scripts/win32/wine-run.sh &&
              ctest_suite win32 win32 || overall=1 ;;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the static 32-bit Windows libraries the cross build links: ACE and oscpack from
-# Debian's own source packages and GNU libiconv from the sources that the npm package "iconv"
-# vendors. Each result is kept in the given directory and built again only when it is missing.
+# Debian's own source packages, GNU libiconv from the sources that the npm package "iconv"
+# vendors, and cpp-httplib's single header from Debian's source package (Debian installs it
+# split, its other half in a Linux library). Each result is kept in the given directory and made
+# again only when it is missing.
 #   scripts/win32/build-deps.sh DIR
 # leaves DIR/ace (ACE_ROOT: headers, lib/libACE.a), DIR/oscpack (include/oscpack/osc/*.h,
-# lib/liboscpack.a) and DIR/iconv (include/iconv.h, lib/libiconv.a).
+# lib/liboscpack.a), DIR/iconv (include/iconv.h, lib/libiconv.a) and DIR/httplib
+# (include/httplib.h).
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
@@ -107,6 +110,22 @@ build_iconv() {
   rm -rf "$fetch"
 }
 
+# The whole of cpp-httplib in one header, of the version and with the patches of Debian's
+# libcpp-httplib-dev; compiled into each program that serves a page.
+fetch_httplib() {
+  local out=$deps/httplib
+  [ -f "$out/include/httplib.h" ] && return 0
+  echo "== cpp-httplib for 32-bit Windows (header)" >&2
+  local tree=$deps/httplib-tree
+  rm -rf "$tree" "$out"
+  fetch_debian_source libcpp-httplib-dev "$tree"
+  mkdir -p "$out/include"
+  cp "$tree/httplib.h" "$out/include/"
+  cp "$tree/LICENSE" "$out/LICENSE"
+  rm -rf "$tree"
+}
+
 build_ace
 build_oscpack
 build_iconv
+fetch_httplib

@@ -3,9 +3,18 @@
 # display, a prefix of the project's own (ZAMU_WINEPREFIX, by default one per user in the cache
 # directory), created once.
 #   scripts/win32/wine-run.sh PROGRAM.exe [ARGUMENTS...]
+#   scripts/win32/wine-run.sh --live PROGRAM.exe [ARGUMENTS...]
 #   scripts/win32/wine-run.sh            (only starts Wine, so that later programs start fast)
+# The first form shows the program's output once it has ended. With --live the program's
+# output goes to the caller as it comes, and the program takes this process's place, so that a
+# signal to it (SIGINT: the console's Ctrl-C) reaches the program.
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
+live=0
+if [ "${1:-}" = --live ]; then
+  live=1
+  shift
+fi
 export WINEDEBUG=-all
 export WINEPREFIX=${ZAMU_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zamu-wine}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -47,6 +56,7 @@ if ! server_running; then
   ) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
 fi
 [ $# -eq 0 ] && exit 0
+[ "$live" -eq 1 ] && exec wine "$@"
 
 # Wine's own loader was seen to die of SIGSEGV now and then while a finished program exits on a
 # busy machine (status 139; a fault in the program itself is a Windows exception instead, which

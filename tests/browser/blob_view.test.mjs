@@ -11,6 +11,7 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
+import { blobsInColour, panelShowsFrames } from './blob_view_checks.mjs';
 import { checker, launchBrowser, start, testOptions } from './harness.mjs';
 
 const name = 'blob_view.test';
@@ -43,37 +44,6 @@ async function stopCleanly(proc, name) {
   const exit = await proc.stop();
   // 130 = 128 + SIGINT: what shells expect of a program that Ctrl-C ended.
   check(exit.code === 130, `${name} ended cleanly on Ctrl-C (${JSON.stringify(exit)})`);
-}
-
-// Inside the page: the blobs of the latest drawing, and how many of them the canvas shows in
-// their connection's colour (a pixel of it within a 5x5 square around each centre). A few may
-// be hidden under another connection's blobs or an id. Read on the page's next animation frame,
-// after its drawing: a resize clears the canvas until the page draws again.
-async function blobsInColour() {
-  await new Promise(drawn => requestAnimationFrame(drawn));
-  const canvas = document.getElementById('field');
-  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  const result = { blobs: 0, inColour: 0, square: canvas.width === canvas.height,
-                   cssSquare: canvas.clientWidth === canvas.clientHeight };
-  for (const { colour, points } of window.blobView.drawn) {
-    const want = [1, 3, 5].map(i => parseInt(colour.slice(i, i + 2), 16));
-    for (const p of points) {
-      // A blob that is leaving may be centred outside the square.
-      if (p.x < 0 || p.y < 0 || p.x >= canvas.width || p.y >= canvas.height) continue;
-      result.blobs++;
-      let found = false;
-      for (let dy = -2; dy <= 2 && !found; dy++) {
-        for (let dx = -2; dx <= 2 && !found; dx++) {
-          const x = Math.round(p.x) + dx, y = Math.round(p.y) + dy;
-          if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) continue;
-          const at = 4 * (y * canvas.width + x);
-          found = want.every((v, i) => Math.abs(pixels[at + i] - v) <= 2) && pixels[at + 3] === 255;
-        }
-      }
-      if (found) result.inColour++;
-    }
-  }
-  return result;
 }
 
 // Inside the page: what is wrong with the connections table's layout, measured from the page's
@@ -153,15 +123,6 @@ function fits(whole) {
   const root = document.documentElement;
   return root.scrollWidth <= innerWidth && (!whole || root.scrollHeight <= innerHeight);
 }
-
-// Inside the page: the panel lists connection `cid` as open with `frames` frames or more, and
-// the canvas has drawn its blobs.
-const panelShowsFrames = (cid, frames) => {
-  const row = document.querySelector(`tr[data-cid="${cid}"]`);
-  return row && row.dataset.state === 'open' && Number(row.querySelector('.fps').textContent) > 0 &&
-    Number(document.getElementById('count-frames').textContent) >= frames &&
-    window.blobView.drawn.some(d => d.cid === cid && d.points.length > 0);
-};
 
 mkdirSync(opts.artefacts, { recursive: true });
 const { newPage, close } = await launchBrowser(name);

@@ -1,11 +1,7 @@
 #include "tools/blob_view/view_server.h"
 
-#include <sys/socket.h>
-
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +9,7 @@
 
 #include "tools/blob_view/view_page.h"
 #include "tools/http_guard/guarded_server.h"
+#include "tools/http_guard/socket_calls.h"
 
 namespace zamu {
 namespace blob_view {
@@ -27,12 +24,9 @@ constexpr size_t kSpareConnections = 8;
 // How long an idle stream waits before writing a comment, which finds a closed tab.
 constexpr std::chrono::seconds kKeepAlive{1};
 
-void ListenerOptions(int sock) {
-  // Not SO_REUSEPORT, the library's default: a second server on the same port must fail.
-  int yes = 1;
-  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  int bytes = kSendBufferBytes;
-  ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);  // accepted sockets inherit it
+void ListenerOptions(socket_t sock) {
+  http_guard::sockets::ListenAlone(sock);  // a second server on the same port must fail
+  http_guard::sockets::SetSendBuffer(sock, kSendBufferBytes);  // accepted sockets inherit it
 }
 
 void Plain(httplib::Response& response, int status, const char* text) {
@@ -131,12 +125,14 @@ bool ViewServer::Start(const ViewServerSettings& settings, std::string* error) {
   impl.server->set_payload_max_length(64 * 1024);
   impl.Routes();
 
-  errno = 0;
+  http_guard::sockets::ClearError();
   impl.port = impl.server->Bind(settings.host, settings.port);
   if (impl.port <= 0) {
-    impl.portInUse = errno == EADDRINUSE;
-    *error = "cannot serve the view on " + settings.host + ":" + std::to_string(settings.port) +
-             ": " + (errno != 0 ? std::strerror(errno) : "not an address of this machine");
+    const int cause = http_guard::sockets::LastError();
+    impl.portInUse = http_guard::sockets::IsAddressInUse(cause);
+    *error =
+        "cannot serve the view on " + settings.host + ":" + std::to_string(settings.port) + ": " +
+        (cause != 0 ? http_guard::sockets::ErrorText(cause) : "not an address of this machine");
     return false;
   }
   impl.started = true;

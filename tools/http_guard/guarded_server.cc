@@ -1,16 +1,11 @@
 #include "tools/http_guard/guarded_server.h"
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "tools/http_guard/host_rule.h"
+#include "tools/http_guard/socket_calls.h"
 
 namespace zamu {
 namespace http_guard {
@@ -37,10 +32,7 @@ class GuardedStream : public httplib::Stream {
         readTimeout_(readTimeout),
         writeTimeout_(writeTimeout) {
     // A blocking send of a large piece still returns when the peer stops reading.
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(writeTimeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>(writeTimeout.count() % 1000 * 1000);
-    ::setsockopt(sock_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockets::SetSendTimeout(sock_, writeTimeout);
   }
 
   bool is_readable() const override {
@@ -48,15 +40,18 @@ class GuardedStream : public httplib::Stream {
     const Clock::time_point now = Clock::now();
     if (now >= readDeadline_) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - now);
-    return Wait(POLLIN, std::min(readTimeout_, left + std::chrono::milliseconds(1)));
+    return sockets::Wait(sock_, sockets::Readiness::kReadable,
+                         std::min(readTimeout_, left + std::chrono::milliseconds(1)));
   }
 
-  bool is_writable() const override { return Wait(POLLOUT, writeTimeout_); }
+  bool is_writable() const override {
+    return sockets::Wait(sock_, sockets::Readiness::kWritable, writeTimeout_);
+  }
 
   ssize_t read(char* ptr, size_t size) override {
     if (next_ == end_) {
       if (!is_readable()) return -1;
-      const ssize_t got = Retried([&] { return ::recv(sock_, buffer_, sizeof buffer_, 0); });
+      const ssize_t got = sockets::Receive(sock_, buffer_, sizeof buffer_);
       if (got <= 0) return got;
       next_ = 0;
       end_ = static_cast<size_t>(got);
@@ -69,53 +64,18 @@ class GuardedStream : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
-    return Retried([&] { return ::send(sock_, ptr, size, MSG_NOSIGNAL); });
+    return sockets::Send(sock_, ptr, size);
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    Name(&::getpeername, ip, port);
+    sockets::PeerName(sock_, &ip, &port);
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    Name(&::getsockname, ip, port);
+    sockets::LocalName(sock_, &ip, &port);
   }
   socket_t socket() const override { return sock_; }
 
  private:
-  template <typename Call>
-  static ssize_t Retried(Call call) {
-    ssize_t result;
-    do {
-      result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
-  }
-
-  // True when `events` (or an error or hang-up, which the next call reports) came in time.
-  bool Wait(short events, std::chrono::milliseconds timeout) const {
-    const Clock::time_point until = Clock::now() + timeout;
-    for (;;) {
-      pollfd entry{sock_, events, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-      const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-      if (ready > 0) return true;
-      if (ready == 0 || errno != EINTR) return false;
-    }
-  }
-
-  void Name(int (*query)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    char host[NI_MAXHOST];
-    char service[NI_MAXSERV];
-    if (query(sock_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service,
-                      sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-      return;
-    }
-    ip = host;
-    port = std::atoi(service);
-  }
-
   socket_t sock_;
   Clock::time_point readDeadline_;
   std::chrono::milliseconds readTimeout_;
@@ -191,7 +151,7 @@ void GuardedServer::Stop() {
     stopping_ = true;
     // Served connections are closed only by their own thread, after leaving the set under the
     // mutex, so no descriptor here has been closed and reused meanwhile.
-    for (socket_t sock : open_) ::shutdown(sock, SHUT_RDWR);
+    for (socket_t sock : open_) sockets::Shut(sock);
   }
   stop();
 }
@@ -211,9 +171,9 @@ void GuardedServer::Refuse(socket_t sock) {
   ++refused_;
   static constexpr char kBusy[] =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-  ::send(sock, kBusy, sizeof kBusy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  sockets::SendWithoutWaiting(sock, kBusy, sizeof kBusy - 1);
+  sockets::Shut(sock);
+  sockets::Close(sock);
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
@@ -224,7 +184,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) {
-      ::close(sock);
+      sockets::Close(sock);
       return false;
     }
     open_.insert(sock);
@@ -243,8 +203,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     std::lock_guard<std::mutex> lock(mutex_);
     open_.erase(sock);
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  sockets::Shut(sock);
+  sockets::Close(sock);
   return served;
 }
 

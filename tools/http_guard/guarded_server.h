@@ -34,7 +34,7 @@ class GuardedServer : public httplib::Server {
   GuardedServer& operator=(const GuardedServer&) = delete;
 
   // Binds as bind_to_port does (bind_to_any_port for port 0) and serves requests naming this
-  // address from then on. The bound port, or -1 (errno tells why).
+  // address from then on. The bound port, or -1 (sockets::LastError tells why).
   int Bind(const std::string& host, int port);
 
   // Runs after the guard's own checks, for the requests they let through. Hides the base

@@ -1,11 +1,9 @@
 #include "tools/http_guard/host_rule.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+
+#include "tools/http_guard/socket_calls.h"
 
 namespace zamu {
 namespace http_guard {
@@ -32,32 +30,38 @@ std::string Normalised(std::string_view name) {
   return text;
 }
 
+using sockets::Address16;
+
 // A numeric address in its 16-byte form (IPv4 as mapped into IPv6), or nothing for a name.
-std::optional<in6_addr> NumericAddress(const std::string& name) {
-  in6_addr v6{};
-  if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1) return v6;
-  in_addr v4{};
-  if (::inet_pton(AF_INET, name.c_str(), &v4) != 1) return std::nullopt;
-  in6_addr mapped{};
-  mapped.s6_addr[10] = 0xff;
-  mapped.s6_addr[11] = 0xff;
-  std::memcpy(&mapped.s6_addr[12], &v4, sizeof v4);
+std::optional<Address16> NumericAddress(const std::string& name) {
+  if (std::optional<Address16> v6 = sockets::ParseIPv6(name)) return v6;
+  const std::optional<sockets::Address4> v4 = sockets::ParseIPv4(name);
+  if (!v4) return std::nullopt;
+  Address16 mapped{};
+  mapped[10] = 0xff;
+  mapped[11] = 0xff;
+  std::copy(v4->begin(), v4->end(), mapped.begin() + 12);
   return mapped;
 }
 
-bool IsMappedV4(const in6_addr& address) { return IN6_IS_ADDR_V4MAPPED(&address); }
-
-bool IsLoopback(const in6_addr& address) {
-  if (IsMappedV4(address)) return address.s6_addr[12] == 127;
-  return IN6_IS_ADDR_LOOPBACK(&address);
+bool AllZeroBefore(const Address16& address, size_t end) {
+  return std::all_of(address.begin(), address.begin() + end, [](uint8_t b) { return b == 0; });
 }
 
-bool IsWildcard(const in6_addr& address) {
+bool IsMappedV4(const Address16& address) {
+  return AllZeroBefore(address, 10) && address[10] == 0xff && address[11] == 0xff;
+}
+
+bool IsLoopback(const Address16& address) {
+  if (IsMappedV4(address)) return address[12] == 127;
+  return AllZeroBefore(address, 15) && address[15] == 1;  // ::1
+}
+
+bool IsWildcard(const Address16& address) {
   if (IsMappedV4(address)) {
-    return address.s6_addr[12] == 0 && address.s6_addr[13] == 0 && address.s6_addr[14] == 0 &&
-           address.s6_addr[15] == 0;
+    return address[12] == 0 && address[13] == 0 && address[14] == 0 && address[15] == 0;
   }
-  return IN6_IS_ADDR_UNSPECIFIED(&address);
+  return AllZeroBefore(address, 16);  // ::
 }
 
 }  // namespace
@@ -98,13 +102,12 @@ bool HostAllowed(std::string_view hostHeader, std::string_view servedHost, int s
     served = served.substr(1, served.size() - 2);
   }
   if (name == "localhost" || name == served) return true;
-  const std::optional<in6_addr> numeric = NumericAddress(name);
+  const std::optional<Address16> numeric = NumericAddress(name);
   if (!numeric) return false;
   if (IsLoopback(*numeric)) return true;
-  const std::optional<in6_addr> servedNumeric = NumericAddress(served);
+  const std::optional<Address16> servedNumeric = NumericAddress(served);
   if (!servedNumeric) return false;
-  return IsWildcard(*servedNumeric) ||
-         std::memcmp(&*numeric, &*servedNumeric, sizeof(in6_addr)) == 0;
+  return IsWildcard(*servedNumeric) || *numeric == *servedNumeric;
 }
 
 }  // namespace http_guard
