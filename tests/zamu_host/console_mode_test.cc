@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "tools/zamu-host/console_mode.h"
 #include "tools/zamu-host/console_sandbox.h"
 #include "tools/zamu-host/console_session.h"
+#include "tools/zamu-host/interrupt_flag.h"
 
 namespace zamu {
 namespace {
@@ -93,6 +95,52 @@ TEST(ConsoleMode, FailuresTypedInteractivelyAreOnlyReported) {
   EXPECT_EQ(console.Run(input), 0);
   EXPECT_EQ(console.out.str(), "> > -- 5\n> \n");
   EXPECT_EQ(console.errors.str().rfind("<stdin>:1:6: error:", 0), 0u) << console.errors.str();
+}
+
+// Typed input with a Ctrl-C at the prompt: the first read raises SIGINT and then either ends,
+// as a read the signal cut short, or goes on to the text typed after it.
+class CtrlCAtThePrompt : public std::streambuf {
+ public:
+  CtrlCAtThePrompt(bool cutShort, std::string typed) : cutShort_(cutShort), typed_(typed) {}
+
+ protected:
+  int_type underflow() override {
+    if (!raised_) {
+      raised_ = true;
+      std::raise(SIGINT);
+      if (cutShort_) return traits_type::eof();
+    }
+    if (served_) return traits_type::eof();
+    served_ = true;
+    setg(typed_.data(), typed_.data(), typed_.data() + typed_.size());
+    return traits_type::to_int_type(typed_[0]);
+  }
+
+ private:
+  bool cutShort_;
+  std::string typed_;
+  bool raised_ = false;
+  bool served_ = false;
+};
+
+// Ctrl-C at the prompt asks again and stops nothing typed after it, whether it cut the read
+// short or the read went on.
+TEST(ConsoleMode, CtrlCAtThePromptIsForThePrompt) {
+  for (bool cutShort : {true, false}) {
+    SCOPED_TRACE(cutShort ? "the read cut short" : "the read went on");
+    console::ScopedInterruptCatcher interrupts;
+    Console console;
+    CtrlCAtThePrompt typed(cutShort, "put 7\n");
+    std::istream in(&typed);
+    console::StreamLineSource lines(in, console.out, /*prompt=*/true);
+    ConsoleInput input;
+    input.terminal = true;
+    input.interactive = true;
+    input.lines = &lines;
+    EXPECT_EQ(console.Run(input), 0);
+    EXPECT_EQ(console.out.str(), cutShort ? "> \n> -- 7\n> \n" : "> -- 7\n> \n");
+    EXPECT_FALSE(console::InterruptRequested());
+  }
 }
 
 // Piped statements fail the run as a script does; quit ends any source; help prints the
