@@ -9,9 +9,9 @@
 #include <regex>
 
 #include "tests/support/child_process.h"
-#include "tests/support/json_reader.h"
 #include "tests/touch_tracker/page_client.h"
 #include "tests/touch_tracker/report_bytes.h"
+#include "tests/tools/zamu_host_reader.h"
 
 namespace zamu {
 namespace touch {
@@ -22,11 +22,6 @@ const std::string kZamuHost = ZAMU_HOST_BINARY;
 const std::string kXtra = ZAMU_XTRA_PATH;
 // Generous, for sanitizer builds on a busy two-core machine; only failures wait this long.
 constexpr std::chrono::milliseconds kPatience{30000};
-
-struct HostBlob {
-  int id;
-  double x, y, dx, dy;
-};
 
 // `zamu-tracker touch` on loopback ports of the system's choice, with a token and -v.
 class TouchProcess {
@@ -87,45 +82,10 @@ class TouchProcess {
   size_t logSeen_ = 0;
 };
 
-double Number(const Json& object, const char* key) {
-  const Json* value = object.Find(key);
-  return value == nullptr ? -99 : value->number;
-}
-
 // zamu-host --json on the frame port.
-class HostReader {
+class HostReader : public ZamuHostReader {
  public:
-  ::testing::AssertionResult Start(const std::string& address) {
-    if (!child_.Start(kZamuHost, {"--xtra", kXtra, "--json", address})) {
-      return ::testing::AssertionFailure() << "spawn failed";
-    }
-    std::string line;
-    if (!child_.ReadLine(&line, kPatience) || line != R"({"CMD":0,"CID":1})") {
-      return ::testing::AssertionFailure() << "no connection: '" << line << "' " << child_.err();
-    }
-    return ::testing::AssertionSuccess();
-  }
-
-  // The blobs of the next frame event.
-  ::testing::AssertionResult NextFrame(std::vector<HostBlob>* blobs) {
-    std::string line;
-    if (!child_.ReadLine(&line, kPatience)) return ::testing::AssertionFailure() << "no frame";
-    Json event;
-    if (!ParseJson(line, &event)) return ::testing::AssertionFailure() << "not JSON: " << line;
-    const Json* vev = event.Find("VEV");
-    if (Number(event, "CMD") != 3 || vev == nullptr) {
-      return ::testing::AssertionFailure() << "not a frame: " << line;
-    }
-    blobs->clear();
-    for (const Json& b : vev->elements) {
-      blobs->push_back({static_cast<int>(Number(b, "id")), Number(b, "x"), Number(b, "y"),
-                        Number(b, "dx"), Number(b, "dy")});
-    }
-    return ::testing::AssertionSuccess();
-  }
-
- private:
-  ChildProcess child_;
+  HostReader() : ZamuHostReader(kZamuHost, kXtra, kPatience) {}
 };
 
 // A page linked to the tool, with the ids it was told.
@@ -175,7 +135,7 @@ class Page {
                                      const std::map<int, std::pair<float, float>>& want,
                                      std::vector<HostBlob>* got) {
   for (int frames = 0; frames < 50; ++frames) {
-    if (auto ok = host->NextFrame(got); !ok) return ok;
+    if (!host->NextFrame(got)) return ::testing::AssertionFailure() << "no frame";
     if (got->size() != want.size()) continue;
     bool all = true;
     for (const HostBlob& b : *got) {

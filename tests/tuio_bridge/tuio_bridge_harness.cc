@@ -12,8 +12,6 @@
 #include <regex>
 #include <set>
 
-#include "tests/support/json_reader.h"
-
 namespace zamu {
 namespace {
 
@@ -31,11 +29,6 @@ bool ParseMapping(const std::string& line, Mapping* mapping) {
   mapping->source = m[3];
   mapping->frames = m[4];
   return true;
-}
-
-double Number(const Json& blob, const char* key) {
-  const Json* value = blob.Find(key);
-  return value == nullptr ? -99 : value->number;
 }
 
 }  // namespace
@@ -113,43 +106,7 @@ void DescriptorSqueeze::Release() {
   squeezed_ = false;
 }
 
-::testing::AssertionResult HostReader::Start(const std::string& address) {
-  if (!child_.Start(kZamuHost, {"--xtra", kXtra, "--json", address})) {
-    return ::testing::AssertionFailure() << "spawn failed";
-  }
-  std::string line;
-  if (!child_.ReadLine(&line, kPatience) || line != R"({"CMD":0,"CID":1})") {
-    return ::testing::AssertionFailure() << "no connection: '" << line << "' " << child_.err();
-  }
-  return ::testing::AssertionSuccess();
-}
-
-bool HostReader::NextFrame(std::vector<HostBlob>* blobs, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::string line;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !child_.ReadLine(&line, left)) return false;
-    Json event;
-    if (!ParseJson(line, &event)) {
-      ADD_FAILURE() << "not JSON: " << line;
-      return false;
-    }
-    const Json* cmd = event.Find("CMD");
-    const Json* vev = event.Find("VEV");
-    if (cmd == nullptr || cmd->number != 3 || vev == nullptr) {
-      ADD_FAILURE() << "not a frame: " << line;
-      return false;
-    }
-    blobs->clear();
-    for (const Json& blob : vev->elements) {
-      blobs->push_back({static_cast<int>(Number(blob, "id")), Number(blob, "x"), Number(blob, "y"),
-                        Number(blob, "dx"), Number(blob, "dy"), Number(blob, "accel")});
-    }
-    return true;
-  }
-}
+HostReader::HostReader() : ZamuHostReader(kZamuHost, kXtra, kPatience) {}
 
 TuioSender::~TuioSender() {
   if (fd_ >= 0) ::close(fd_);

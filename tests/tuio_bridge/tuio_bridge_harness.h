@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/tools/zamu_host_reader.h"
 #include "tests/tuio_bridge/osc_bytes.h"
 
 namespace zamu {
@@ -77,21 +78,10 @@ class DescriptorSqueeze {
   bool squeezed_ = false;
 };
 
-// A blob as zamu-host --json printed it.
-struct HostBlob {
-  int id;
-  double x, y, dx, dy, accel;
-};
-
-// zamu-host --json connected to one frame port, read line by line.
-class HostReader {
+// zamu-host --json connected to one frame port.
+class HostReader : public ZamuHostReader {
  public:
-  ::testing::AssertionResult Start(const std::string& address);
-  // The blobs of the next frame event; false after `timeout` or when zamu-host ended.
-  bool NextFrame(std::vector<HostBlob>* blobs, std::chrono::milliseconds timeout = kPatience);
-
- private:
-  ChildProcess child_;
+  HostReader();
 };
 
 // Sends TUIO packets to a bridge's listen port.
