@@ -51,7 +51,7 @@ class Served {
     if (!connections_[i].valid()) return;
     const std::string frame = BenchFrame(1, sent_[i]);
     if (!SendAll(connections_[i].get(), frame.data(), frame.size())) {
-      connections_[i].Close();
+      connections_[i].Reset();
       return;
     }
     ++sent_[i];

@@ -6,28 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/common/socket.h"
+
 namespace zamu {
 namespace bench {
-
-// Owns one descriptor.
-class Socket {
- public:
-  Socket() = default;
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() { Close(); }
-  Socket(Socket&& other) noexcept : fd_(other.Release()) {}
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int Release();
-  void Close();
-
- private:
-  int fd_ = -1;
-};
 
 // A listener on 127.0.0.1 at a port the system picks, with a deep backlog. Invalid on failure.
 Socket ListenLoopback(uint16_t* port);

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 
 namespace zamu {
 namespace {
@@ -28,11 +28,11 @@ class Recorder : public ReadyHandler {
 
 // A connected pair of TCP sockets on loopback.
 struct Pair {
-  UniqueFd a, b;
+  Socket a, b;
 };
 
 Pair ConnectedPair() {
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -40,9 +40,9 @@ Pair ConnectedPair() {
   EXPECT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   EXPECT_EQ(::listen(listener.get(), 1), 0);
   EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  Pair pair{UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), UniqueFd()};
+  Pair pair{Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), Socket()};
   EXPECT_EQ(::connect(pair.a.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  pair.b = UniqueFd(::accept(listener.get(), nullptr, nullptr));
+  pair.b = Socket(::accept(listener.get(), nullptr, nullptr));
   EXPECT_TRUE(pair.b.valid());
   return pair;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 
 namespace zamu {
 namespace {
@@ -30,8 +30,8 @@ class FrameFanoutTest : public ::testing::Test {
   }
 
   // A connected client, once the fanout has taken it.
-  UniqueFd Connect(int receiveBuffer = 0) {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Socket Connect(int receiveBuffer = 0) {
+    Socket fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (receiveBuffer > 0) {
       ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     }
@@ -72,7 +72,7 @@ void ExpectWholeFrames(const std::string& stream) {
 // its bound (it grew at the client's read rate while the client never caught up), and the
 // client gets whole frames.
 TEST_F(FrameFanoutTest, ASlowReaderIsHeldToItsBound) {
-  UniqueFd slow = Connect(16384);
+  Socket slow = Connect(16384);
   std::string got;
   char chunk[4096];
   size_t mostHeld = 0;
@@ -102,9 +102,9 @@ TEST_F(FrameFanoutTest, ClientsThatNeverReadShareOneBudget) {
   FrameFanout fanout(
       &loop, [](const std::string&) {}, limits);
   ASSERT_TRUE(fanout.Listen("127.0.0.1", 0, &error)) << error;
-  std::vector<UniqueFd> clients;
+  std::vector<Socket> clients;
   for (int i = 0; i < 4; ++i) {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Socket fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     int small = 16384;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     sockaddr_in addr{};

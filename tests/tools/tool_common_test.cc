@@ -1,7 +1,6 @@
-// The pieces every tool shares: JSON strings, ports and addresses, the option table, sockets.
+// The pieces every tool shares: JSON strings, ports and addresses, the option table (the
+// sockets: tests/tool_sockets, on both platforms).
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
 
 #include <optional>
 #include <string>
@@ -9,7 +8,6 @@
 
 #include "tools/common/host_port.h"
 #include "tools/common/json_text.h"
-#include "tools/common/listener.h"
 #include "tools/common/option_table.h"
 
 namespace zamu {
@@ -192,26 +190,6 @@ TEST(OptionTable, StopsOptionalValuesAndOrderedPositionals) {
     EXPECT_EQ(c.log, log) << c.args[0];
     EXPECT_EQ(c.error, error) << c.args[0];
   }
-}
-
-TEST(BindSocket, TakesAFreePortAndNamesWhatFailed) {
-  for (const int type : {SOCK_STREAM, SOCK_DGRAM}) {
-    uint16_t port = 0;
-    std::string error;
-    UniqueFd fd = BindSocket(type, "127.0.0.1", &port, SocketMode::kNonBlocking, &error);
-    ASSERT_TRUE(fd.valid()) << error;
-    EXPECT_NE(0, port);
-    // The same port again, taken: the reason names the transport and the address.
-    if (type == SOCK_STREAM) {
-      uint16_t again = port;
-      EXPECT_FALSE(BindSocket(type, "127.0.0.1", &again, SocketMode::kBlocking, &error).valid());
-      EXPECT_EQ(0u, error.find("tcp 127.0.0.1:" + std::to_string(port) + ": ")) << error;
-    }
-  }
-  uint16_t port = 0;
-  std::string error;
-  EXPECT_FALSE(BindSocket(SOCK_STREAM, "localhost", &port, SocketMode::kBlocking, &error).valid());
-  EXPECT_EQ("tcp localhost:0: not an IPv4 address", error);
 }
 
 }  // namespace

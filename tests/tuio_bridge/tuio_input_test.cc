@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/tuio_bridge/osc_bytes.h"
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 
 namespace zamu {
 namespace {
@@ -37,7 +37,7 @@ TEST(TuioInput, ATcpSenderGetsABoundedTurnPerReadiness) {
   TuioInput input(&loop, listen, sink);
   ASSERT_TRUE(input.Open(&error)) << error;
 
-  UniqueFd sender(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  Socket sender(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   int big = 4 << 20;
   ::setsockopt(sender.get(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
   sockaddr_in addr{};

@@ -4,24 +4,18 @@
 #ifndef ZAMU_TOOLS_COMMON_ACCEPT_ERROR_H_
 #define ZAMU_TOOLS_COMMON_ACCEPT_ERROR_H_
 
-#include <cerrno>
+#include "tools/common/socket.h"
 
 namespace zamu {
 
 enum class AcceptError { kNoneWaiting, kConnectionGone, kOutOfResources };
 
-// `error` is accept's errno.
+// `error` is accept's error code (AcceptConnection's *error).
 inline AcceptError ClassifyAcceptError(int error) {
-  switch (error) {
-    case EMFILE:
-    case ENFILE:
-    case ENOBUFS:
-    case ENOMEM:
+  switch (ClassifySocketError(error)) {
+    case SocketError::kOutOfResources:
       return AcceptError::kOutOfResources;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
+    case SocketError::kWouldBlock:
       return AcceptError::kNoneWaiting;
     default:  // ECONNABORTED, EPROTO, EPERM (a firewall), EINTR ...: the next one may do
       return AcceptError::kConnectionGone;

@@ -25,7 +25,7 @@ void Acceptor::TakeSome(int listener, const std::function<size_t()>& open, const
   for (int i = 0; i < kAcceptsPerReadiness; ++i) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
-    UniqueFd fd(::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len,
+    Socket fd(::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len,
                           SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!fd.valid()) {
       const int error = errno;

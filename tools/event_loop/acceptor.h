@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 #include "tools/event_loop/event_loop.h"
 
 namespace zamu {
@@ -21,7 +21,7 @@ class Acceptor {
  public:
   using Warn = std::function<void(const std::string& text)>;
   // A connection taken; its descriptor is non-blocking.
-  using Take = std::function<void(UniqueFd fd, const sockaddr_in& peer)>;
+  using Take = std::function<void(Socket fd, const sockaddr_in& peer)>;
 
   // `what` names the connections in warnings ("frame clients of 127.0.0.1:7000").
   Acceptor(EventLoop* loop, std::string what, size_t cap, Warn warn);

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 #include "tools/event_loop/event_loop.h"
 #include "tools/event_loop/event_poller.h"
 
@@ -25,7 +25,7 @@ uint32_t FromEpoll(uint32_t events) {
 
 class EpollPoller : public EventPoller {
  public:
-  explicit EpollPoller(UniqueFd epoll) : epoll_(std::move(epoll)) {}
+  explicit EpollPoller(Socket epoll) : epoll_(std::move(epoll)) {}
 
   bool Watch(intptr_t socket, uint64_t key, uint32_t readiness) override {
     return Control(EPOLL_CTL_ADD, socket, key, readiness);
@@ -53,13 +53,13 @@ class EpollPoller : public EventPoller {
     return ::epoll_ctl(epoll_.get(), op, static_cast<int>(socket), &event) == 0;
   }
 
-  UniqueFd epoll_;
+  Socket epoll_;
 };
 
 }  // namespace
 
 std::unique_ptr<EventPoller> OpenEventPoller(std::string* error) {
-  UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
+  Socket epoll(::epoll_create1(EPOLL_CLOEXEC));
   if (!epoll.valid()) {
     *error = std::string("epoll: ") + std::strerror(errno);
     return nullptr;

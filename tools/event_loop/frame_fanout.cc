@@ -42,7 +42,7 @@ bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 class FrameFanout::Client : public ReadyHandler {
  public:
-  Client(FrameFanout* owner, UniqueFd fd)
+  Client(FrameFanout* owner, Socket fd)
       : owner_(owner), fd_(std::move(fd)), peer_(PeerOf(fd_.get())) {}
   ~Client() override {
     if (owner_->limits_.budget != nullptr) owner_->limits_.budget->Give(held_);
@@ -156,7 +156,7 @@ class FrameFanout::Client : public ReadyHandler {
   }
 
   FrameFanout* const owner_;
-  UniqueFd fd_;
+  Socket fd_;
   const std::string peer_;
   std::deque<SharedFrame> queue_;  // frames not yet sent whole
   size_t frontSent_ = 0;           // bytes of the first one already sent
@@ -172,7 +172,7 @@ FrameFanout::~FrameFanout() {
 }
 
 bool FrameFanout::Listen(const std::string& address, uint16_t port, std::string* error) {
-  listener_ = BindSocket(SOCK_STREAM, address, &port, SocketMode::kNonBlocking, error,
+  listener_ = BindSocket(SocketType::kStream, address, &port, SocketMode::kNonBlocking, error,
                          {nullptr, "--port 0"});
   if (!listener_.valid()) return false;
   address_ = address;
@@ -187,10 +187,10 @@ bool FrameFanout::Listen(const std::string& address, uint16_t port, std::string*
 void FrameFanout::OnReady(uint32_t) {
   acceptor_->TakeSome(
       listener_.get(), [this] { return clients_.size(); },
-      [this](UniqueFd fd, const sockaddr_in&) { AddClient(std::move(fd)); });
+      [this](Socket fd, const sockaddr_in&) { AddClient(std::move(fd)); });
 }
 
-void FrameFanout::AddClient(UniqueFd fd) {
+void FrameFanout::AddClient(Socket fd) {
   int on = 1;
   ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (limits_.clientSendBuffer > 0) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 #include "tools/event_loop/acceptor.h"
 #include "tools/event_loop/event_loop.h"
 
@@ -70,14 +70,14 @@ class FrameFanout : public ReadyHandler {
 
  private:
   class Client;
-  void AddClient(UniqueFd fd);
+  void AddClient(Socket fd);
   void Drop(Client* client, const char* why);
 
   EventLoop* const loop_;
   const ClientNote note_;
   const ClientNote warn_;
   const FanoutLimits limits_;
-  UniqueFd listener_;
+  Socket listener_;
   std::unique_ptr<Acceptor> acceptor_;  // made by Listen, which knows the address
   std::string address_;
   uint16_t port_ = 0;

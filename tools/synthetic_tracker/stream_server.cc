@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "tools/common/listener.h"
+
 namespace zamu {
 namespace {
 
@@ -24,7 +26,8 @@ std::string StreamServer::address() const {
 
 bool StreamServer::Start(std::string* error) {
   uint16_t port = options_.port;
-  StreamSocket listener = ListenOn(options_.bindAddress, &port, error, &portInUse_);
+  Socket listener = BindSocket(SocketType::kStream, options_.bindAddress, &port,
+                               SocketMode::kBlocking, error, {"bind", nullptr, &portInUse_});
   if (!listener.valid() || !bell_.Open(error)) return false;
   port_ = port;
   listener_ = std::move(listener);
@@ -47,7 +50,7 @@ void StreamServer::AcceptLoop() {
   for (;;) {
     std::string peer, shortage;
     bool stopped = false;
-    StreamSocket socket = AcceptClient(listener_, bell_, &peer, &shortage, &stopped);
+    Socket socket = AcceptClient(listener_, bell_, &peer, &shortage, &stopped);
     if (stopped) return;
     ReapFinishedClients();
     if (!socket.valid()) {
@@ -75,7 +78,7 @@ void StreamServer::ReapFinishedClients() {
   }
 }
 
-void StreamServer::ServeClient(StreamSocket socket, uint64_t connection, Client* client,
+void StreamServer::ServeClient(Socket socket, uint64_t connection, Client* client,
                                std::string peer) {
   ClientLink link(socket, bell_);
   const auto& log = options_.log;

@@ -69,11 +69,11 @@ class StreamServer {
 
   void AcceptLoop();
   void ReapFinishedClients();
-  void ServeClient(StreamSocket socket, uint64_t connection, Client* client, std::string peer);
+  void ServeClient(Socket socket, uint64_t connection, Client* client, std::string peer);
 
   const StreamServerOptions options_;
   const StreamSourceFactory factory_;
-  StreamSocket listener_;
+  Socket listener_;
   StopBell bell_;  // Stop rings it once; every waiting thread then sees it
   uint16_t port_ = 0;
   bool portInUse_ = false;

@@ -1,6 +1,7 @@
-// The sockets under the stream server, each platform's way (stream_socket_posix.cc and
-// stream_socket_win32.cc, one of them chosen by the build): a listener, a stop signal that every
-// waiting thread sees, and one client's link. The server's pacing and bookkeeping stay portable.
+// The sockets under the stream server: taking a client, and one client's link. Built on the
+// tools' portable sockets (tools/common/socket.h); only the link's wait is each platform's own
+// (stream_socket_posix.cc: ppoll, to the nanosecond, for --drip; stream_socket_win32.cc:
+// select), one of them chosen by the build.
 #ifndef ZAMU_TOOLS_SYNTHETIC_TRACKER_STREAM_SOCKET_H_
 #define ZAMU_TOOLS_SYNTHETIC_TRACKER_STREAM_SOCKET_H_
 
@@ -8,66 +9,23 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/common/socket.h"
+#include "tools/common/stop_bell.h"
+
 namespace zamu {
-
-// Owns one socket (a descriptor, or a Windows SOCKET) and closes it when it goes.
-class StreamSocket {
- public:
-  StreamSocket() = default;
-  explicit StreamSocket(intptr_t handle) : handle_(handle) {}
-  ~StreamSocket() { Reset(); }
-  StreamSocket(StreamSocket&& other) noexcept : handle_(other.Release()) {}
-  StreamSocket& operator=(StreamSocket&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle_ = other.Release();
-    }
-    return *this;
-  }
-  StreamSocket(const StreamSocket&) = delete;
-  StreamSocket& operator=(const StreamSocket&) = delete;
-
-  intptr_t get() const { return handle_; }
-  bool valid() const { return handle_ != -1; }
-  void Reset();
-
- private:
-  intptr_t Release() {
-    intptr_t handle = handle_;
-    handle_ = -1;
-    return handle;
-  }
-  intptr_t handle_ = -1;
-};
-
-// Raised once; from then on every wait below that is given it ends at once.
-class StopBell {
- public:
-  bool Open(std::string* error);
-  void Raise();
-  intptr_t watched() const { return heard_.get(); }  // readable once raised
-
- private:
-  StreamSocket heard_, rung_;  // the end waiters watch, and the end Raise writes to
-};
-
-// A blocking TCP listener on the numeric IPv4 `address` and *port (the bound port on return).
-// Invalid, with *error "bind ADDR:PORT: reason" and *portInUse set, on failure.
-StreamSocket ListenOn(const std::string& address, uint16_t* port, std::string* error,
-                      bool* portInUse);
 
 // Waits for a client or the bell. A client's socket comes back non-blocking and without Nagle's
 // delay, its "ADDR:PORT" in *peer. Invalid when the bell rang (*stopped) or the accept failed;
 // out of descriptors or memory, it rests a little instead of spinning and says why in *shortage.
-StreamSocket AcceptClient(const StreamSocket& listener, const StopBell& bell, std::string* peer,
-                          std::string* shortage, bool* stopped);
+Socket AcceptClient(const Socket& listener, const StopBell& bell, std::string* peer,
+                    std::string* shortage, bool* stopped);
 
 // One client's socket as its sender sees it: waits and writes end early when the bell rings or
 // the client has gone.
 class ClientLink {
  public:
   using Clock = std::chrono::steady_clock;
-  ClientLink(const StreamSocket& socket, const StopBell& bell)
+  ClientLink(const Socket& socket, const StopBell& bell)
       : socket_(socket.get()), bell_(bell.watched()) {}
 
   // False when the bell rings or the client goes before `when`.
@@ -86,8 +44,8 @@ class ClientLink {
   bool Poll(bool writable, const std::chrono::nanoseconds* timeout);
   bool DrainInput();  // false once the client has closed or failed
 
-  intptr_t socket_;
-  intptr_t bell_;
+  SocketHandle socket_;
+  SocketHandle bell_;
   bool stopping_ = false;
 };
 

@@ -57,7 +57,7 @@ struct PageServer::Endpoint {
 // from a websocketpp connection (the page's link or a plain HTTP answer).
 class PageServer::Link : public ReadyHandler {
  public:
-  Link(PageServer* owner, UniqueFd fd, Clock::time_point now)
+  Link(PageServer* owner, Socket fd, Clock::time_point now)
       : owner_(owner), fd_(std::move(fd)), peer_(PeerOf(fd_.get())), since_(now) {}
 
   ~Link() override {
@@ -300,7 +300,7 @@ class PageServer::Link : public ReadyHandler {
   }
 
   PageServer* const owner_;
-  UniqueFd fd_;
+  Socket fd_;
   const std::string peer_;
   Clock::time_point since_;  // accepted, or last heard from as a page
   Clock::time_point closingSince_{};
@@ -337,8 +337,8 @@ PageServer::~PageServer() {
 
 bool PageServer::Listen(std::string* error) {
   uint16_t port = options_.port;
-  listener_ = BindSocket(SOCK_STREAM, options_.address, &port, SocketMode::kNonBlocking, error,
-                         BindReport{nullptr, "--listen 0", nullptr});
+  listener_ = BindSocket(SocketType::kStream, options_.address, &port, SocketMode::kNonBlocking,
+                         error, BindReport{nullptr, "--listen 0", nullptr});
   if (!listener_.valid()) return false;
   port_ = port;
   gate_.emplace(options_.address, port_, options_.token);
@@ -347,7 +347,7 @@ bool PageServer::Listen(std::string* error) {
 
 void PageServer::OnReady(uint32_t) {
   for (;;) {
-    UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    Socket fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!fd.valid()) return;
     if (links_.size() >= options_.maxConnections) {
       if (++tooMany_ == 1) Note("too many connections: further ones are closed");

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/common/unique_fd.h"
-#include "tools/touch_tracker/request_gate.h"
+#include "tools/common/socket.h"
 #include "tools/event_loop/event_loop.h"
+#include "tools/touch_tracker/request_gate.h"
 
 namespace zamu {
 namespace touch {
@@ -97,7 +97,7 @@ class PageServer : public ReadyHandler {
   struct Endpoint;
   std::unique_ptr<Endpoint> endpoint_;
   std::optional<RequestGate> gate_;
-  UniqueFd listener_;
+  Socket listener_;
   uint16_t port_ = 0;
   std::list<std::unique_ptr<Link>> links_;
   std::unordered_map<PageId, Link*> open_;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 #include "tools/event_loop/event_loop.h"
 #include "tracker/buffer_basic.h"
 #include "tracker/frame_cutter.h"
@@ -80,7 +80,7 @@ class RelaySource : public ReadyHandler {
   const RelayClock::duration silence_;
 
   State state_ = State::kWaiting;
-  UniqueFd socket_;
+  Socket socket_;
   RelayClock::time_point due_;  // the next attempt, the connect's end, or silence's end
   RelayClock::duration pause_ = kFirstPause;
   bool framed_ = false;  // this connection brought a frame

@@ -27,7 +27,7 @@ constexpr size_t kChunkBytes = 16384;
 // One TCP connection of a TUIO sender: cuts its stream into length-prefixed packets.
 class TuioInput::TcpSender : public ReadyHandler {
  public:
-  TcpSender(TuioInput* owner, UniqueFd fd)
+  TcpSender(TuioInput* owner, Socket fd)
       : owner_(owner), fd_(std::move(fd)), lastHeard_(Clock::now()) {}
   int fd() const { return fd_.get(); }
   // When it is to be let go for silence mid-packet; none between packets.
@@ -76,7 +76,7 @@ class TuioInput::TcpSender : public ReadyHandler {
   }
 
   TuioInput* const owner_;
-  UniqueFd fd_;
+  Socket fd_;
   std::string pending_;
   Clock::time_point lastHeard_;
 };
@@ -97,8 +97,8 @@ bool TuioInput::Open(std::string* error) {
   const bool udp = listen_.transport == ListenAddress::Transport::kUdp;
   port_ = listen_.port;
   fd_ =
-      BindSocket(udp ? SOCK_DGRAM : SOCK_STREAM, listen_.address, &port_, SocketMode::kNonBlocking,
-                 error, {nullptr, udp ? "--listen 0" : "--listen tcp:0"});
+      BindSocket(udp ? SocketType::kDatagram : SocketType::kStream, listen_.address, &port_,
+                 SocketMode::kNonBlocking, error, {nullptr, udp ? "--listen 0" : "--listen tcp:0"});
   if (!fd_.valid()) return false;
   if (!udp) {
     acceptor_ = std::make_unique<Acceptor>(loop_, "TUIO senders of " + Describe(),
@@ -113,7 +113,7 @@ void TuioInput::OnReady(uint32_t) {
   if (acceptor_ == nullptr) return ReadDatagrams();
   acceptor_->TakeSome(
       fd_.get(), [this] { return senders_.size(); },
-      [this](UniqueFd fd, const sockaddr_in& peer) { AddSender(std::move(fd), peer); });
+      [this](Socket fd, const sockaddr_in& peer) { AddSender(std::move(fd), peer); });
 }
 
 std::optional<TuioInput::Clock::time_point> TuioInput::NextDeadline() const {
@@ -165,7 +165,7 @@ void TuioInput::ReadDatagrams() {
   }
 }
 
-void TuioInput::AddSender(UniqueFd fd, const sockaddr_in& peer) {
+void TuioInput::AddSender(Socket fd, const sockaddr_in& peer) {
   auto sender = std::make_unique<TcpSender>(this, std::move(fd));
   if (!loop_->Add(sender->fd(), Readiness::kReadable, sender.get())) return;
   char text[INET_ADDRSTRLEN] = "?";

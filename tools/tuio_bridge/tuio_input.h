@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 #include "tools/event_loop/acceptor.h"
 #include "tools/event_loop/event_loop.h"
 #include "tools/tuio_bridge/listen_address.h"
@@ -65,7 +65,7 @@ class TuioInput : public ReadyHandler {
  private:
   class TcpSender;
   void ReadDatagrams();
-  void AddSender(UniqueFd fd, const sockaddr_in& peer);
+  void AddSender(Socket fd, const sockaddr_in& peer);
   void DropSender(TcpSender* sender, const char* why);
 
   EventLoop* const loop_;
@@ -74,7 +74,7 @@ class TuioInput : public ReadyHandler {
   const InputLimits limits_;
   std::unique_ptr<Acceptor> acceptor_;  // TCP only
   uint64_t silent_ = 0;
-  UniqueFd fd_;
+  Socket fd_;
   uint16_t port_ = 0;
   // UDP: room for kDatagramsPerCall datagrams of the largest size, taken in one call.
   std::vector<char> buffer_;

@@ -1,14 +1,7 @@
 #include "tools/zamu-tracker/check_commands.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -18,6 +11,7 @@
 #include "tools/stream_check/stream_checker.h"
 #include "tools/zamu-tracker/recording_file.h"
 #include "tools/zamu-tracker/sample_listing.h"
+#include "tools/zamu-tracker/stream_input.h"
 #include "tools/zamu-tracker/tracker_connection.h"
 
 namespace zamu {
@@ -50,13 +44,13 @@ std::string FramesChecked(uint64_t frames) {
 // Why reading stopped.
 enum class Stop { kCheckerDone, kTimeUp, kSignal, kInputEnded, kReadFailed, kOutputClosed };
 
-// Reads `fd` into the checker until it is done, the input ends, stopFd turns readable or the
-// deadline passes; after a fault, at most kAfterFault more. Arrival times count from `start`
-// when `timed`.
-Stop Pump(int fd, int stopFd, StreamChecker& checker, SampleListing* listing,
+// Reads `input` into the checker until it is done, the input ends, `stop` turns readable or
+// the deadline passes; after a fault, at most kAfterFault more. Arrival times count from
+// `start` when `timed`.
+Stop Pump(StreamInput& input, SocketHandle stop, StreamChecker& checker, SampleListing* listing,
           Clock::time_point start, std::optional<Clock::time_point> deadline, bool timed,
-          int* readError) {
-  std::vector<uint8_t> chunk(kReadBytes);
+          std::string* readError) {
+  std::vector<char> chunk(kReadBytes);
   std::optional<Clock::time_point> faultDeadline;
   for (;;) {
     if (checker.Done()) return Stop::kCheckerDone;
@@ -64,29 +58,38 @@ Stop Pump(int fd, int stopFd, StreamChecker& checker, SampleListing* listing,
     std::optional<Clock::time_point> until = faultDeadline ? faultDeadline : deadline;
     // By the clock: while bytes keep coming, the wait below never times out.
     if (until && Clock::now() >= *until) return Stop::kTimeUp;
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {fd, POLLIN, 0}};
-    int n = ::poll(fds, 2, until ? MillisecondsUntil(*until) : -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return Stop::kTimeUp;
-    if (n < 0 || fds[0].revents != 0) return Stop::kSignal;
-    ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (got < 0) {
-      *readError = errno;
-      return Stop::kReadFailed;
+    switch (input.Wait(stop, until ? MillisecondsUntil(*until) : -1)) {
+      case InputWait::kTimedOut:
+        return Stop::kTimeUp;
+      case InputWait::kStopped:
+        return Stop::kSignal;
+      case InputWait::kReady:
+        break;
     }
-    if (got == 0) return Stop::kInputEnded;
+    size_t got = 0;
+    switch (input.Read(chunk.data(), chunk.size(), &got, readError)) {
+      case InputRead::kNotYet:
+        continue;
+      case InputRead::kFailed:
+        return Stop::kReadFailed;
+      case InputRead::kEnded:
+        return Stop::kInputEnded;
+      case InputRead::kBytes:
+        break;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
     std::optional<double> seconds;
     if (timed) seconds = SecondsSince(start);
-    if (listing != nullptr) listing->Take(chunk.data(), static_cast<size_t>(got));
-    checker.Feed(chunk.data(), static_cast<size_t>(got), seconds);
+    if (listing != nullptr) listing->Take(bytes, got);
+    checker.Feed(bytes, got, seconds);
     // Nobody reads the report any more (`check ... | head`): no reason to go on.
     if (!std::cout.flush()) return Stop::kOutputClosed;
   }
 }
 
 // How the input ended, for the summary; `ended` names a plain end of input.
-std::string StopText(Stop stop, uint64_t frames, double seconds, int readError, const char* ended) {
+std::string StopText(Stop stop, uint64_t frames, double seconds, const std::string& readError,
+                     const char* ended) {
   char text[64];
   switch (stop) {
     case Stop::kCheckerDone:
@@ -101,19 +104,19 @@ std::string StopText(Stop stop, uint64_t frames, double seconds, int readError, 
     case Stop::kOutputClosed:
       return "the output was closed";
     case Stop::kReadFailed:
-      return std::string("reading failed: ") + std::strerror(readError);
+      return "reading failed: " + readError;
   }
   return ended;
 }
 
 }  // namespace
 
-int RunCheck(const CheckArgs& args, int stopFd) {
+int RunCheck(const CheckArgs& args, SocketHandle stop) {
   std::string error;
-  UniqueFd socket = ConnectToTracker(args.host, args.port, stopFd, &error);
+  Socket socket = ConnectToTracker(args.host, args.port, stop, &error);
   if (!socket.valid()) return Fail(error);
   const auto connected = Clock::now();
-  if (::isatty(STDERR_FILENO)) {
+  if (ErrorIsTerminal()) {
     std::fprintf(stderr, "zamu-tracker: connected to %s:%u; checking for up to %g s\n",
                  args.host.c_str(), args.port, args.seconds);
   }
@@ -123,16 +126,17 @@ int RunCheck(const CheckArgs& args, int stopFd) {
   StreamChecker checker(listing ? &*listing : writer.get(), args.frames);
   const auto deadline = connected + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(args.seconds));
-  int readError = 0;
-  Stop stop = Pump(socket.get(), stopFd, checker, listing ? &*listing : nullptr, connected,
-                   deadline, true, &readError);
-  const bool closed = stop == Stop::kInputEnded || stop == Stop::kReadFailed;
+  std::string readError;
+  std::unique_ptr<StreamInput> input = SocketInput(socket.get());
+  const Stop why = Pump(*input, stop, checker, listing ? &*listing : nullptr, connected, deadline,
+                        true, &readError);
+  const bool closed = why == Stop::kInputEnded || why == Stop::kReadFailed;
   return ExitStatusOf(checker.Finish(
       closed ? StreamEnd::kPeerClosed : StreamEnd::kStopped,
-      StopText(stop, args.frames, args.seconds, readError, "the tracker closed the connection")));
+      StopText(why, args.frames, args.seconds, readError, "the tracker closed the connection")));
 }
 
-int RunDump(const DumpArgs& args, int stopFd) {
+int RunDump(const DumpArgs& args, SocketHandle stop) {
   std::unique_ptr<ReportSink> writer = MakeWriter(args.json);
   std::optional<SampleListing> listing;
   if (args.samples) listing.emplace(std::cout, args.json);
@@ -167,15 +171,14 @@ int RunDump(const DumpArgs& args, int stopFd) {
     return error.empty() ? status : 1;
   }
   // Raw bytes: their arrival times mean something only when they come live (a pipe, a socket).
-  struct stat info;
-  const bool timed = ::fstat(STDIN_FILENO, &info) == 0 && !S_ISREG(info.st_mode);
-  int readError = 0;
-  Stop stop = Pump(STDIN_FILENO, stopFd, checker, listing ? &*listing : nullptr, Clock::now(),
-                   std::nullopt, timed, &readError);
-  const bool ended = stop == Stop::kInputEnded || stop == Stop::kReadFailed;
-  return ExitStatusOf(
-      checker.Finish(ended ? StreamEnd::kInputEnded : StreamEnd::kStopped,
-                     StopText(stop, args.frames, 0, readError, "end of the input")));
+  bool timed = false;
+  std::unique_ptr<StreamInput> input = StandardInput(&timed);
+  std::string readError;
+  const Stop why = Pump(*input, stop, checker, listing ? &*listing : nullptr, Clock::now(),
+                        std::nullopt, timed, &readError);
+  const bool ended = why == Stop::kInputEnded || why == Stop::kReadFailed;
+  return ExitStatusOf(checker.Finish(ended ? StreamEnd::kInputEnded : StreamEnd::kStopped,
+                                     StopText(why, args.frames, 0, readError, "end of the input")));
 }
 
 }  // namespace zamu

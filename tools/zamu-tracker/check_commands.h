@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/common/socket.h"
+
 namespace zamu {
 
 struct CheckArgs {
@@ -26,9 +28,9 @@ struct DumpArgs {
 };
 
 // Both answer the exit status: 0 no fault, 1 a fault closed the stream or the input could not
-// be read (with a message on stderr). They end early when stopFd turns readable.
-int RunCheck(const CheckArgs& args, int stopFd);
-int RunDump(const DumpArgs& args, int stopFd);
+// be read (with a message on stderr). They end early when `stop` turns readable.
+int RunCheck(const CheckArgs& args, SocketHandle stop);
+int RunDump(const DumpArgs& args, SocketHandle stop);
 
 }  // namespace zamu
 

@@ -1,18 +1,14 @@
 #include "tools/zamu-tracker/recorder.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "tools/common/unique_fd.h"
+#include "tools/common/socket.h"
 #include "tools/tracker_server/frame_builder.h"
 #include "tools/zamu-tracker/recording_file.h"
+#include "tools/zamu-tracker/stream_input.h"
 #include "tools/zamu-tracker/tracker_connection.h"
 
 namespace zamu {
@@ -40,9 +36,9 @@ bool EndsWithMarker(const std::string& bytes) {
 
 }  // namespace
 
-int RunRecord(const RecordOptions& options, int stopFd) {
+int RunRecord(const RecordOptions& options, SocketHandle stop) {
   std::string error;
-  UniqueFd socket = ConnectToTracker(options.host, options.port, stopFd, &error);
+  Socket socket = ConnectToTracker(options.host, options.port, stop, &error);
   if (!socket.valid()) return Fail(error);
   const auto connected = Clock::now();
   const bool timed = options.seconds > 0;
@@ -64,7 +60,7 @@ int RunRecord(const RecordOptions& options, int stopFd) {
   };
 
   // On a terminal, one line that says how the recording goes, new every second.
-  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  const bool progress = ErrorIsTerminal();
   auto nextProgress = connected;
   auto showProgress = [&](Clock::time_point now) {
     double seconds = std::chrono::duration<double>(now - connected).count();
@@ -91,17 +87,19 @@ int RunRecord(const RecordOptions& options, int stopFd) {
       int untilProgress = MillisecondsUntil(nextProgress);
       timeout = timeout < 0 ? untilProgress : std::min(timeout, untilProgress);
     }
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {socket.get(), POLLIN, 0}};
-    int n = ::poll(fds, 2, timeout);
-    if (n < 0 && errno == EINTR) continue;
+    PollEntry entries[2] = {{stop, kPollIn, 0}, {socket.get(), kPollIn, 0}};
+    const int n = PollSockets(entries, 2, timeout);
     if (n == 0 && progress && !(timed && Clock::now() >= deadline)) continue;  // a new line due
-    if (n <= 0 || fds[0].revents != 0) break;  // time is up, or Ctrl-C
+    if (n <= 0 || entries[0].revents != 0) break;  // time is up, or Ctrl-C
     char chunk[16384];
-    ssize_t got = ::recv(socket.get(), chunk, sizeof chunk, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    const ptrdiff_t got = ReceiveSome(socket.get(), chunk, sizeof chunk);
+    if (got < 0) {
+      const SocketError kind = ClassifySocketError(LastSocketError());
+      if (kind == SocketError::kWouldBlock || kind == SocketError::kInterrupted) continue;
+    }
     more = got > 0;
     // Byte by byte, as a receiver cuts frames: a marker always ends the record it is in.
-    for (ssize_t i = 0; i < got && (options.frames == 0 || records < options.frames); ++i) {
+    for (ptrdiff_t i = 0; i < got && (options.frames == 0 || records < options.frames); ++i) {
       pending.bytes.push_back(chunk[i]);
       if ((EndsWithMarker(pending.bytes) || pending.bytes.size() == kMaxPiece) && !save()) {
         return failed();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/common/socket.h"
+
 namespace zamu {
 
 struct RecordOptions {
@@ -16,12 +18,12 @@ struct RecordOptions {
   uint64_t frames = 0;  // 0: no frame limit
 };
 
-// Records until the tracker closes the connection, a limit is reached or stopFd turns
+// Records until the tracker closes the connection, a limit is reached or `stop` turns
 // readable. A record is the bytes up to and including an end marker; bytes that reach no
 // marker are saved as a record of their own once 65536 have gathered or the stream ends, so
 // that a replay sends the very bytes that came. Returns the exit status (0, or 1 with a message
 // on stderr).
-int RunRecord(const RecordOptions& options, int stopFd);
+int RunRecord(const RecordOptions& options, SocketHandle stop);
 
 }  // namespace zamu
 

@@ -79,19 +79,15 @@ int RunCommand(const CommandLine& line) {
     case Command::kServe:
       return RunServe(line.serve);
     case Command::kRecord:
-      return RunRecord(line.record, StopSignalFd());
+      return RunRecord(line.record, StopSignalHandle());
     case Command::kReplay:
       return RunReplay(line.replay);
-    case Command::kTuio:
-      return RunTuioBridge(line.tuio, StopSignalFd());
-    case Command::kRelay:
-      return RunTrackerRelay(line.relay, StopSignalFd());
-    case Command::kTouch:
-      return RunTouchTracker(line.touch, StopSignalFd());
+    case Command::kTable:
+      return line.run(StopSignalHandle());
     case Command::kCheck:
-      return RunCheck(line.check, StopSignalFd());
+      return RunCheck(line.check, StopSignalHandle());
     case Command::kDump:
-      return RunDump(line.dump, StopSignalFd());
+      return RunDump(line.dump, StopSignalHandle());
     case Command::kHelp:
     case Command::kVersion:
       break;
