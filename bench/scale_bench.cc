@@ -20,6 +20,7 @@
 #include "bench/scale_benchmarks.h"
 #include "stage/host.h"
 #include "stage/module_library.h"
+#include "tests/support/xtra_calls.h"
 #include "tracker/tracker_event.h"
 
 namespace zamu {
@@ -97,11 +98,7 @@ class Receiver {
 // One script object's answer to a method, as an integer (-1 when there is none).
 int IntegerCall(stage::Host& host, HostValue object, const std::string& method,
                 std::vector<HostValue> args) {
-  HostValue result = kEmptyValue;
-  if (host.CallMethod(object, method, std::move(args), &result) != 0) return -1;
-  const int answer = host.IntegerOf(result).value_or(-1);
-  host.Release(result);
-  return answer;
+  return CallInteger(host, object, method, std::move(args)).value_or(-1);
 }
 
 // The child tracker and the stand-in with zamu.xtra loaded.
