@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include "tools/blob_view/view_page.h"
+#include "tools/common/socket.h"
 #include "tools/http_guard/guarded_server.h"
 #include "tools/http_guard/socket_calls.h"
 
@@ -125,14 +126,12 @@ bool ViewServer::Start(const ViewServerSettings& settings, std::string* error) {
   impl.server->set_payload_max_length(64 * 1024);
   impl.Routes();
 
-  http_guard::sockets::ClearError();
   impl.port = impl.server->Bind(settings.host, settings.port);
   if (impl.port <= 0) {
-    const int cause = http_guard::sockets::LastError();
-    impl.portInUse = http_guard::sockets::IsAddressInUse(cause);
-    *error =
-        "cannot serve the view on " + settings.host + ":" + std::to_string(settings.port) + ": " +
-        (cause != 0 ? http_guard::sockets::ErrorText(cause) : "not an address of this machine");
+    const int cause = LastSocketError();
+    impl.portInUse = ClassifySocketError(cause) == SocketError::kAddressInUse;
+    *error = "cannot serve the view on " + settings.host + ":" + std::to_string(settings.port) +
+             ": " + (cause != 0 ? SocketErrorText(cause) : "not an address of this machine");
     return false;
   }
   impl.started = true;

@@ -16,6 +16,9 @@
 #include <set>
 #include <string>
 
+#include "tools/common/socket.h"
+#include "tools/common/stop_bell.h"
+
 namespace zamu {
 namespace http_guard {
 
@@ -34,15 +37,17 @@ class GuardedServer : public httplib::Server {
   GuardedServer& operator=(const GuardedServer&) = delete;
 
   // Binds as bind_to_port does (bind_to_any_port for port 0) and serves requests naming this
-  // address from then on. The bound port, or -1 (sockets::LastError tells why).
+  // address from then on. The bound port, or -1 (LastSocketError tells why, 0 when the address
+  // was not one of this machine's).
   int Bind(const std::string& host, int port);
 
   // Runs after the guard's own checks, for the requests they let through. Hides the base
   // class's setter of the same name, which the guard uses itself.
   Server& set_pre_routing_handler(HandlerWithResponse handler);
 
-  // Stops listening and shuts every connection; listen_after_bind returns once the threads that
-  // served them are done, which no peer can hold up. Any thread.
+  // Stops listening, rings the stop bell that every connection's wait watches and shuts every
+  // connection; listen_after_bind returns once the threads that served them are done, which no
+  // peer can hold up. Any thread.
   void Stop();
 
   size_t open_connections() const;
@@ -66,6 +71,8 @@ class GuardedServer : public httplib::Server {
   mutable std::mutex mutex_;
   std::set<socket_t> open_;  // the connections being served; shut by Stop
   bool stopping_ = false;
+  StopBell bell_;
+  SocketHandle stop_ = kNoSocket;  // the bell's end the connections watch
 };
 
 }  // namespace http_guard

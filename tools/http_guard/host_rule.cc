@@ -35,12 +35,12 @@ using sockets::Address16;
 // A numeric address in its 16-byte form (IPv4 as mapped into IPv6), or nothing for a name.
 std::optional<Address16> NumericAddress(const std::string& name) {
   if (std::optional<Address16> v6 = sockets::ParseIPv6(name)) return v6;
-  const std::optional<sockets::Address4> v4 = sockets::ParseIPv4(name);
-  if (!v4) return std::nullopt;
+  uint32_t v4 = 0;  // host order
+  if (!ParseIpv4(name, &v4)) return std::nullopt;
   Address16 mapped{};
   mapped[10] = 0xff;
   mapped[11] = 0xff;
-  std::copy(v4->begin(), v4->end(), mapped.begin() + 12);
+  for (int i = 0; i < 4; ++i) mapped[12 + i] = static_cast<uint8_t>(v4 >> (24 - 8 * i));
   return mapped;
 }
 

@@ -1,15 +1,11 @@
-// The page server's socket calls on POSIX systems.
+// The page server's own socket calls on POSIX systems.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "tools/http_guard/socket_calls.h"
 
@@ -18,18 +14,7 @@ namespace http_guard {
 namespace sockets {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Call>
-ssize_t Retried(Call call) {
-  ssize_t result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
-bool Name(int (*query)(int, sockaddr*, socklen_t*), socket_t sock, std::string* ip, int* port) {
+bool Name(int (*query)(int, sockaddr*, socklen_t*), SocketHandle sock, std::string* ip, int* port) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   char host[NI_MAXHOST];
@@ -46,57 +31,31 @@ bool Name(int (*query)(int, sockaddr*, socklen_t*), socket_t sock, std::string* 
 
 }  // namespace
 
-bool Wait(socket_t sock, Readiness readiness, std::chrono::milliseconds timeout) {
-  const short events = readiness == Readiness::kReadable ? POLLIN : POLLOUT;
-  const Clock::time_point until = Clock::now() + timeout;
-  for (;;) {
-    pollfd entry{sock, events, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
-  }
-}
-
-ssize_t Receive(socket_t sock, char* data, size_t size) {
-  return Retried([&] { return ::recv(sock, data, size, 0); });
-}
-
-ssize_t Send(socket_t sock, const char* data, size_t size) {
-  return Retried([&] { return ::send(sock, data, size, MSG_NOSIGNAL); });
-}
-
-void SendWithoutWaiting(socket_t sock, const char* data, size_t size) {
-  (void)::send(sock, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-}
-
-void SetSendTimeout(socket_t sock, std::chrono::milliseconds timeout) {
+void SetSendTimeout(SocketHandle sock, std::chrono::milliseconds timeout) {
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   tv.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
   ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-void SetSendBuffer(socket_t sock, int bytes) {
+void SetSendBuffer(SocketHandle sock, int bytes) {
   ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
-void ListenAlone(socket_t sock) {
+void ListenAlone(SocketHandle sock) {
   // SO_REUSEADDR only passes over connections of an earlier server; SO_REUSEPORT, which the
   // library would set, would let a second server share the port.
   int yes = 1;
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-void Shut(socket_t sock) { ::shutdown(sock, SHUT_RDWR); }
+void Shut(SocketHandle sock) { ::shutdown(sock, SHUT_RDWR); }
 
-void Close(socket_t sock) { ::close(sock); }
-
-bool LocalName(socket_t sock, std::string* ip, int* port) {
+bool LocalName(SocketHandle sock, std::string* ip, int* port) {
   return Name(&::getsockname, sock, ip, port);
 }
 
-bool PeerName(socket_t sock, std::string* ip, int* port) {
+bool PeerName(SocketHandle sock, std::string* ip, int* port) {
   return Name(&::getpeername, sock, ip, port);
 }
 
@@ -106,19 +65,7 @@ std::optional<Address16> ParseIPv6(const std::string& text) {
   return address;
 }
 
-std::optional<Address4> ParseIPv4(const std::string& text) {
-  Address4 address{};
-  if (::inet_pton(AF_INET, text.c_str(), address.data()) != 1) return std::nullopt;
-  return address;
-}
-
-int LastError() { return errno; }
-
-void ClearError() { errno = 0; }
-
-bool IsAddressInUse(int error) { return error == EADDRINUSE; }
-
-std::string ErrorText(int error) { return std::strerror(error); }
+void ClearSocketError() { errno = 0; }
 
 }  // namespace sockets
 }  // namespace http_guard
