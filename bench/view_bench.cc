@@ -37,8 +37,11 @@ class Tab {
     if (!socket_.valid()) return;
     int bytes = 4096;
     if (!reads) ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-    const char request[] = "GET /events HTTP/1.1\r\nHost: bench\r\n\r\n";
-    ok_ = ::send(socket_.get(), request, sizeof request - 1, MSG_NOSIGNAL) == sizeof request - 1;
+    // The page answers only requests that name its own address (the guard against rebinding).
+    const std::string request =
+        "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    ok_ = ::send(socket_.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size());
     if (!ok_ || !reads) return;
     timeval wait{0, 100000};
     ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
