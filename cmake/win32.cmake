@@ -35,6 +35,8 @@ target_link_libraries(zamu_iconv INTERFACE "${iconv_root}/lib/libiconv.a")
 # The C and C++ runtimes go into every program and DLL.
 add_compile_options(-mthreads)
 add_link_options(-static -mthreads)
+# No link time in the PE header: the same sources give the same bytes.
+add_link_options(LINKER:--no-insert-timestamp)
 
 # Test programs are listed when the tests run, not while the build is still compiling: Wine
 # starting programs beside a busy build on few cores was seen to hang or fail to load them.

@@ -9,12 +9,13 @@
 #   test    the tests
 #   bench   the benchmarks
 #   fuzz    the fuzz targets (clang's libFuzzer)
+#   release the release packages and their checks (scripts/release.sh)
 #   win32   the 32-bit Windows build and Wine (scripts/win32/install-deps.sh: it adds the i386
 #           architecture and the Debian source lists, and upgrades some 64-bit packages, so it
 #           runs before anything is built)
 set -euo pipefail
 
-usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; }
 
 # node and npm drive the browser test; a node from elsewhere brings its own npm, which Debian's
 # npm package would conflict with.
@@ -27,6 +28,7 @@ packages_of() {
     test) echo libgtest-dev libgmock-dev python3-liblo chromium groff-base man-db $(node_packages) ;;
     bench) echo libbenchmark-dev valgrind ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;
+    release) echo zip unzip dpkg-dev lintian man-db ;;
     win32) ;;  # its own script
     *) return 1 ;;
   esac

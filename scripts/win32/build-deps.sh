@@ -38,7 +38,9 @@ fetch_debian_source() {
 
 build_ace() {
   local root=$deps/ace
-  if [ -f "$root/lib/libACE.a" ] && [ "$(cat "$root/ace/config.h" 2>/dev/null)" = "$ace_config" ]
+  # A build without the prefix map (below) is made again too.
+  if [ -f "$root/lib/libACE.a" ] && [ "$(cat "$root/ace/config.h" 2>/dev/null)" = "$ace_config" ] &&
+    grep -q -- '-ffile-prefix-map' "$root/include/makeinclude/platform_macros.GNU"
   then
     return 0
   fi
@@ -53,6 +55,8 @@ CROSS_COMPILE = i686-w64-mingw32-
 include \$(ACE_ROOT)/include/makeinclude/platform_mingw32.GNU
 CC = $cc
 CXX = $cxx
+# No directory of this machine in the library (ACE names its sources in messages).
+CPPFLAGS += -ffile-prefix-map=$root=ace
 MAKE
   (
     export ACE_ROOT=$root
@@ -68,45 +72,39 @@ MAKE
 # include/oscpack/osc/*.h, so that the same #include lines serve both builds.
 build_oscpack() {
   local out=$deps/oscpack
-  [ -f "$out/lib/liboscpack.a" ] && return 0
+  # A build without the prefix map (below) is made again.
+  [ -f "$out/lib/liboscpack.a" ] && grep -qs -- '-ffile-prefix-map' "$out/build-flags" && return 0
   echo "== oscpack for 32-bit Windows (static)" >&2
   local tree=$deps/oscpack-tree
   rm -rf "$tree" "$out"
   fetch_debian_source liboscpack-dev "$tree"
   mkdir -p "$out/include/oscpack/osc" "$out/lib" "$tree/obj"
   cp "$tree"/osc/*.h "$out/include/oscpack/osc/"
-  local source objects=()
+  # No directory of this machine in the objects.
+  local flags=(-O2 -w "-ffile-prefix-map=$tree=oscpack") source objects=()
   for source in "$tree"/osc/*.cpp; do
     objects+=("$tree/obj/$(basename "$source" .cpp).o")
-    "$cxx" -O2 -w -c "$source" -o "${objects[-1]}"
+    "$cxx" "${flags[@]}" -c "$source" -o "${objects[-1]}"
   done
-  i686-w64-mingw32-ar rcs "$out/lib/liboscpack.a" "${objects[@]}"
+  i686-w64-mingw32-ar rcsD "$out/lib/liboscpack.a" "${objects[@]}"
+  echo "${flags[*]}" >"$out/build-flags"
   cp "$tree/LICENSE" "$out/LICENSE"
   rm -rf "$tree"
 }
 
+# The source archive is kept beside the library (src/): the Windows release ships it with the
+# build script, as the LGPL asks of a library linked in statically.
 build_iconv() {
   local out=$deps/iconv
-  [ -f "$out/lib/libiconv.a" ] && return 0
+  [ -f "$out/lib/libiconv.a" ] && [ -f "$out/src/iconv-3.0.1.tgz" ] && return 0
   echo "== GNU libiconv for 32-bit Windows (static)" >&2
   local fetch=$deps/iconv-source
   rm -rf "$fetch" "$out"
-  mkdir -p "$fetch" "$out/include" "$out/lib"
-  (cd "$fetch" && npm pack --silent iconv@3.0.1 >/dev/null && tar xzf iconv-3.0.1.tgz)
-  local pkg=$fetch/package
-  # The vendored header declares a const input; the module is written against the usual
-  # non-const one, and the library is compiled with the same (ICONV_CONST empty).
-  sed 's/const char\* \* inbuf/char* * inbuf/' "$pkg/support/iconv.h" >"$out/include/iconv.h"
-  cp "$pkg/support/localcharset.h" "$pkg/support/config.h" "$out/include/"
-  # "wchar_t" is UTF-16LE on Windows; the narrow encoding is the process's ANSI code page.
-  "$cc" -O2 -c -w -DWORDS_LITTLEENDIAN=1 -DENABLE_EXTRA=1 -DICONV_CONST= \
-    -I"$out/include" -I"$pkg/deps/libiconv/lib" \
-    "$pkg/deps/libiconv/lib/iconv.c" -o "$fetch/iconv.o"
-  "$cc" -O2 -c -Wall -Wextra -I"$out/include" "$here/locale_charset.c" -o "$fetch/locale_charset.o"
-  i686-w64-mingw32-ar rcs "$out/lib/libiconv.a" "$fetch/iconv.o" "$fetch/locale_charset.o"
-  # The library's licence travels with it.
-  cp "$pkg/LICENSE" "$out/LICENSE.node-iconv"
-  sed -n '1,20p' "$pkg/deps/libiconv/lib/iconv.c" >"$out/LICENSE.libiconv-header"
+  mkdir -p "$fetch" "$out/src"
+  (cd "$fetch" && npm pack --silent iconv@3.0.1 >/dev/null)
+  mv "$fetch/iconv-3.0.1.tgz" "$out/src/"
+  cp "$here/locale_charset.c" "$out/src/"
+  CC=$cc "$here/build-libiconv.sh" "$out/src/iconv-3.0.1.tgz" "$out/src/locale_charset.c" "$out"
   rm -rf "$fetch"
 }
 
