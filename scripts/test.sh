@@ -10,6 +10,8 @@
 #   normal   every test (RelWithDebInfo build in build/)
 #   win32    the 32-bit Windows DLL and zamu-host.exe (build-win32/), their suites under Wine and
 #            the end-to-end test against the normal build's Linux tools (run after normal)
+#   release  scripts/release.sh twice (the same bytes both times), then its zip under Wine in
+#            a fresh prefix and its Debian package with lintian and dpkg (tests/release/)
 #   asan     the normal suite under AddressSanitizer and UndefinedBehaviorSanitizer, leaks checked
 #   tsan     the normal suite under ThreadSanitizer
 #   fuzz     each fuzz target for 5 seconds (scripts/fuzz.sh)
@@ -18,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_suites=(normal win32 asan tsan fuzz)
+all_suites=(normal win32 release asan tsan fuzz)
 usage() { sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; }  # the comment block above
 
 suites=()
@@ -115,6 +117,28 @@ ctest_suite() {  # suite name, preset, environment assignments...
   [ "$failed" -eq 0 ] && [ "$status" -eq 0 ]
 }
 
+# The release checks print PASS, FAIL or SKIP lines (tests/release/check_release.sh).
+release_suite() {
+  local start log="$logs/release.log" status=0 passed failed skipped
+  start=$(date +%s)
+  tests/release/check_release.sh >"$log" 2>&1 || status=$?
+  passed=$(grep -c '^PASS ' "$log" || true)
+  failed=$(grep -c '^FAIL ' "$log" || true)
+  skipped=$(grep -c '^SKIP ' "$log" || true)
+  if [ "$status" -ne 0 ]; then
+    [ "$failed" -eq 0 ] && failed=1
+    note "  release failed (exit $status):"
+    grep '^FAIL ' "$log" | sed 's/^/    /' || tail -40 "$log" | sed 's/^/    /'
+  fi
+  sed -n 's/^SKIP \([^:]*\):.*/    skipped: \1/p' "$log"
+  passed_total=$((passed_total + passed))
+  failed_total=$((failed_total + failed))
+  skipped_total=$((skipped_total + skipped))
+  summary+=("$(printf '%-7s %5d passed, %d failed, %d skipped  (checks, %d s)' "release" "$passed" \
+    "$failed" "$skipped" "$(seconds_since "$start")")")
+  [ "$status" -eq 0 ]
+}
+
 fuzz_suite() {
   local start log="$logs/fuzz.log" status=0
   start=$(date +%s)
@@ -140,10 +164,13 @@ fuzz_suite() {
 start=$(date +%s)
 note "== setting up (packages that are missing)"
 # The Windows toolchain first: installing Wine's 32-bit half upgrades some 64-bit packages.
-if [[ " ${suites[*]} " == *" win32 "* ]]; then
+if [[ " ${suites[*]} " == *" win32 "* || " ${suites[*]} " == *" release "* ]]; then
   scripts/install-deps.sh win32
 fi
 scripts/install-deps.sh build test bench fuzz
+if [[ " ${suites[*]} " == *" release "* ]]; then
+  scripts/install-deps.sh release
+fi
 scripts/install-browser-test-deps.sh
 export ZAMU_REQUIRE_BROWSER_TEST=1  # here a missing browser or driver fails the browser test
 
@@ -159,6 +186,7 @@ for suite in "${suites[@]}"; do
     asan) ctest_suite asan asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1 || overall=1 ;;
     tsan) ctest_suite tsan tsan "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1" || overall=1 ;;
+    release) release_suite || overall=1 ;;
     fuzz) fuzz_suite || overall=1 ;;
   esac
 done
