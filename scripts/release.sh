@@ -76,6 +76,9 @@ build=$(cd "$build" && pwd)
 out=$(cd "$out" && pwd)
 logs=$build/logs
 mkdir -p "$logs"
+# The files of an earlier release go: dist/ holds one release.
+rm -f "$out"/zamu-*-windows-x86.zip "$out"/zamu-tools_*_amd64.deb "$out"/zamu-*.tar.gz \
+  "$out/SHA256SUMS"
 logged() {  # log name, command...: the command's output in the log, its end shown on failure
   local log=$logs/$1.log
   shift
@@ -165,13 +168,8 @@ sed -e "s|@OBJECTS@|${objects# }|" -e "s|@ARCHIVES@|${archives# }|" \
 sh "$kit/relink.sh" >"$logs/relink.log" 2>&1 || { cat "$logs/relink.log" >&2; fail "relink.sh failed"; }
 mv "$kit/zamu.x32" "$zip_root/zamu.x32"
 
-# The programs beside it (zamu-tracker.exe once the Windows build has it).
-cp "$win/tools/zamu-host/zamu-host.exe" "$zip_root/"
-if [ -f "$win/tools/zamu-tracker/zamu-tracker.exe" ]; then
-  cp "$win/tools/zamu-tracker/zamu-tracker.exe" "$zip_root/"
-else
-  echo "release.sh: this tree's Windows build has no zamu-tracker.exe; the zip goes without" >&2
-fi
+# The programs beside it.
+cp "$win/tools/zamu-host/zamu-host.exe" "$win/tools/zamu-tracker/zamu-tracker.exe" "$zip_root/"
 
 # GNU libiconv's sources as built, with the script that built them.
 cp "$deps/iconv/src/iconv-3.0.1.tgz" "$deps/iconv/src/locale_charset.c" \

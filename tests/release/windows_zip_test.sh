@@ -34,15 +34,14 @@ dir=$work/unpacked/zamu-$version-windows-x86
 pass zip.OneFolderNamedForTheVersion
 
 missing=""
-for file in zamu.x32 zamu-host.exe README-windows.txt licenses/Zamu.txt licenses/ACE.txt \
+for file in zamu.x32 zamu-host.exe zamu-tracker.exe README-windows.txt licenses/Zamu.txt licenses/ACE.txt \
   licenses/GNU-libiconv.txt licenses/GCC-runtime.txt licenses/MinGW-w64-runtime.txt \
   lgpl/libiconv/iconv-3.0.1.tgz lgpl/libiconv/locale_charset.c lgpl/libiconv/build-libiconv.sh \
   lgpl/relink/relink.sh lgpl/relink/zamu.def lgpl/relink/lib/libiconv.a; do
   [ -s "$dir/$file" ] || missing+=" $file"
 done
 if [ -z "$missing" ]; then pass zip.EveryFileInItsPlace; else fail zip.EveryFileInItsPlace "missing:$missing"; fi
-programs="zamu.x32 zamu-host.exe"
-if [ -f "$dir/zamu-tracker.exe" ]; then programs+=" zamu-tracker.exe"; fi
+programs="zamu.x32 zamu-host.exe zamu-tracker.exe"
 
 if ! grep -q $'[^\r]$\|^$' "$dir/README-windows.txt" && grep -q "Zamu $version" "$dir/README-windows.txt"
 then
@@ -117,7 +116,7 @@ else
 fi
 
 if [ ! -f zamu-tracker.exe ]; then
-  skip wine.ZamuHostStreamsZamuTrackerServe "the zip has no zamu-tracker.exe"
+  fail wine.ZamuHostStreamsZamuTrackerServe "the zip has no zamu-tracker.exe"
 else
   wine zamu-tracker.exe serve --port 0 --seconds 120 >"$work/serve.out" 2>"$work/serve.err" &
   serve_pid=$!
