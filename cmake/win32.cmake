@@ -1,16 +1,22 @@
-# Settings of the 32-bit Windows build: the static ACE and libiconv, cpp-httplib's header, one
+# Settings of the 32-bit Windows build: the static ACE, libiconv and oscpack, cpp-httplib's header, one
 # static executable or DLL each (nothing beyond the system's DLLs), and Win32 names for ACE.
 set(ZAMU_WIN32_DEPS "${PROJECT_SOURCE_DIR}/build-win32/deps" CACHE PATH
-    "Where scripts/win32/build-deps.sh left ACE (ace/), libiconv (iconv/) and cpp-httplib (httplib/)")
+    "Where scripts/win32/build-deps.sh left ACE (ace/), libiconv (iconv/), cpp-httplib (httplib/)
+    and oscpack (oscpack/)")
 set(ace_root "${ZAMU_WIN32_DEPS}/ace")
 set(iconv_root "${ZAMU_WIN32_DEPS}/iconv")
 set(httplib_root "${ZAMU_WIN32_DEPS}/httplib")
+set(oscpack_root "${ZAMU_WIN32_DEPS}/oscpack")
 foreach(required "${ace_root}/lib/libACE.a" "${iconv_root}/lib/libiconv.a"
-                 "${httplib_root}/include/httplib.h")
+                 "${httplib_root}/include/httplib.h" "${oscpack_root}/lib/liboscpack.a")
   if(NOT EXISTS "${required}")
     message(FATAL_ERROR "${required} is missing: run scripts/win32/build-deps.sh ${ZAMU_WIN32_DEPS}")
   endif()
 endforeach()
+
+# oscpack's OSC part, for the TUIO bridge (tools/tuio_bridge finds it by these names).
+set(OSCPACK_INCLUDE_DIR "${oscpack_root}/include" CACHE PATH "oscpack's headers (oscpack/osc/)")
+set(OSCPACK_LIBRARY "${oscpack_root}/lib/liboscpack.a" CACHE FILEPATH "oscpack, static")
 
 # Same name as the native build's pkg-config target, so every target links it alike.
 add_library(PkgConfig::ACE INTERFACE IMPORTED)

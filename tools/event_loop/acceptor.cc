@@ -1,11 +1,7 @@
 #include "tools/event_loop/acceptor.h"
 
-#include <sys/socket.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "tools/common/accept_error.h"
+#include "tools/common/listener.h"
 
 namespace zamu {
 namespace {
@@ -21,14 +17,13 @@ constexpr auto kOutOfDescriptorsPause = std::chrono::milliseconds(100);
 Acceptor::Acceptor(EventLoop* loop, std::string what, size_t cap, Warn warn)
     : loop_(loop), what_(std::move(what)), cap_(cap), warn_(std::move(warn)) {}
 
-void Acceptor::TakeSome(int listener, const std::function<size_t()>& open, const Take& take) {
+void Acceptor::TakeSome(SocketHandle listener, const std::function<size_t()>& open,
+                        const Take& take) {
   for (int i = 0; i < kAcceptsPerReadiness; ++i) {
-    sockaddr_in peer{};
-    socklen_t len = sizeof peer;
-    Socket fd(::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len,
-                          SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!fd.valid()) {
-      const int error = errno;
+    Ipv4Endpoint peer;
+    int error = 0;
+    Socket socket = AcceptConnection(listener, &peer, &error);
+    if (!socket.valid()) {
       switch (ClassifyAcceptError(error)) {
         case AcceptError::kNoneWaiting:
           return;
@@ -36,7 +31,7 @@ void Acceptor::TakeSome(int listener, const std::function<size_t()>& open, const
           continue;
         case AcceptError::kOutOfResources:
           if (pauses_++ == 0) {
-            warn_(what_ + ": " + std::strerror(error) +
+            warn_(what_ + ": " + SocketErrorText(error) +
                   "; new connections wait until a descriptor is free");
           }
           loop_->Pause(listener, kOutOfDescriptorsPause);
@@ -50,7 +45,7 @@ void Acceptor::TakeSome(int listener, const std::function<size_t()>& open, const
       }
       continue;  // closed here: the peer sees its connection end at once
     }
-    take(std::move(fd), peer);
+    take(std::move(socket), peer);
   }
 }
 

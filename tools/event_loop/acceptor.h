@@ -1,11 +1,9 @@
-// Takes the connections of one of the bridge's listeners: a few per readiness, so that a burst
-// of them does not hold the loop; none past the listener's cap (those are closed at once); and
+// Takes the connections of one of a tool's listeners: a few per readiness, so that a burst of
+// them does not hold the loop; none past the listener's cap (those are closed at once); and
 // none for a while when the process has no descriptor left, as the listener would stay ready
 // and the loop spin. Each of the two refusals is told once and then counted.
 #ifndef ZAMU_TOOLS_EVENT_LOOP_ACCEPTOR_H_
 #define ZAMU_TOOLS_EVENT_LOOP_ACCEPTOR_H_
-
-#include <netinet/in.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,14 +18,14 @@ namespace zamu {
 class Acceptor {
  public:
   using Warn = std::function<void(const std::string& text)>;
-  // A connection taken; its descriptor is non-blocking.
-  using Take = std::function<void(Socket fd, const sockaddr_in& peer)>;
+  // A connection taken; it is non-blocking.
+  using Take = std::function<void(Socket socket, const Ipv4Endpoint& peer)>;
 
   // `what` names the connections in warnings ("frame clients of 127.0.0.1:7000").
   Acceptor(EventLoop* loop, std::string what, size_t cap, Warn warn);
 
   // For a ready listener: takes connections while `open()` is below the cap.
-  void TakeSome(int listener, const std::function<size_t()>& open, const Take& take);
+  void TakeSome(SocketHandle listener, const std::function<size_t()>& open, const Take& take);
 
   uint64_t refused() const { return refused_; }  // past the cap
   uint64_t pauses() const { return pauses_; }    // for want of descriptors

@@ -20,7 +20,7 @@ bool EventLoop::Init(std::string* error) {
   return poller_ != nullptr;
 }
 
-bool EventLoop::Add(intptr_t socket, uint32_t readiness, ReadyHandler* handler) {
+bool EventLoop::Add(SocketHandle socket, uint32_t readiness, ReadyHandler* handler) {
   // A key rather than the handler's address goes to the system, so that readiness reported for
   // a socket removed earlier in the same batch finds nothing.
   uint64_t key = nextKey_++;
@@ -30,14 +30,14 @@ bool EventLoop::Add(intptr_t socket, uint32_t readiness, ReadyHandler* handler) 
   return true;
 }
 
-void EventLoop::Modify(intptr_t socket, uint32_t readiness) {
+void EventLoop::Modify(SocketHandle socket, uint32_t readiness) {
   auto it = bySocket_.find(socket);
   if (it == bySocket_.end()) return;
   it->second.readiness = readiness;
   if (!it->second.paused) poller_->Change(socket, it->second.key, readiness);
 }
 
-void EventLoop::Remove(intptr_t socket) {
+void EventLoop::Remove(SocketHandle socket) {
   auto it = bySocket_.find(socket);
   if (it == bySocket_.end()) return;
   poller_->Forget(socket);
@@ -46,7 +46,7 @@ void EventLoop::Remove(intptr_t socket) {
   bySocket_.erase(it);
 }
 
-void EventLoop::Pause(intptr_t socket, Clock::duration pause) {
+void EventLoop::Pause(SocketHandle socket, Clock::duration pause) {
   auto it = bySocket_.find(socket);
   if (it == bySocket_.end()) return;
   if (!it->second.paused) ++paused_;

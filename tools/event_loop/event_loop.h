@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "tools/common/socket.h"
+
 namespace zamu {
 
 // What a handler waits for and what it is told, the same on every platform. kHangUp and
@@ -31,7 +33,6 @@ class ReadyHandler {
 
 class EventPoller;
 
-// Sockets are named by their descriptor, or their SOCKET on Windows, as an intptr_t.
 class EventLoop {
  public:
   using Clock = std::chrono::steady_clock;
@@ -44,12 +45,12 @@ class EventLoop {
   bool Init(std::string* error);
 
   // The handler is not owned and must stay until Remove. `readiness`: kReadable, kWritable.
-  bool Add(intptr_t socket, uint32_t readiness, ReadyHandler* handler);
-  void Modify(intptr_t socket, uint32_t readiness);
-  void Remove(intptr_t socket);
+  bool Add(SocketHandle socket, uint32_t readiness, ReadyHandler* handler);
+  void Modify(SocketHandle socket, uint32_t readiness);
+  void Remove(SocketHandle socket);
   // Reports nothing of the socket for a while, then its readiness again: for a listener whose
   // connections cannot be taken now (no descriptor left), which would otherwise stay ready.
-  void Pause(intptr_t socket, Clock::duration pause);
+  void Pause(SocketHandle socket, Clock::duration pause);
 
   // Waits up to timeoutMs (-1: no limit), or until a paused socket is due, and calls the
   // handlers of the ready sockets.
@@ -67,8 +68,8 @@ class EventLoop {
 
   std::unique_ptr<EventPoller> poller_;
   uint64_t nextKey_ = 1;
-  std::unordered_map<intptr_t, Entry> bySocket_;
-  std::unordered_map<uint64_t, intptr_t> socketByKey_;
+  std::unordered_map<SocketHandle, Entry> bySocket_;
+  std::unordered_map<uint64_t, SocketHandle> socketByKey_;
   size_t paused_ = 0;
 };
 

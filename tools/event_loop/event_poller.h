@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "tools/common/socket.h"
+
 namespace zamu {
 
 // One ready socket: the key it was watched with and its Readiness flags.
@@ -21,9 +23,9 @@ class EventPoller {
   virtual ~EventPoller() = default;
 
   // Watches `socket` for `readiness` (none: watched for nothing until changed), told by `key`.
-  virtual bool Watch(intptr_t socket, uint64_t key, uint32_t readiness) = 0;
-  virtual void Change(intptr_t socket, uint64_t key, uint32_t readiness) = 0;
-  virtual void Forget(intptr_t socket) = 0;
+  virtual bool Watch(SocketHandle socket, uint64_t key, uint32_t readiness) = 0;
+  virtual void Change(SocketHandle socket, uint64_t key, uint32_t readiness) = 0;
+  virtual void Forget(SocketHandle socket) = 0;
   // Waits up to timeoutMs (-1: no limit) and fills `ready` with up to `capacity` sockets;
   // answers how many.
   virtual int Wait(int timeoutMs, ReadySocket* ready, int capacity) = 0;

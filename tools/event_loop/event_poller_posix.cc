@@ -27,14 +27,14 @@ class EpollPoller : public EventPoller {
  public:
   explicit EpollPoller(Socket epoll) : epoll_(std::move(epoll)) {}
 
-  bool Watch(intptr_t socket, uint64_t key, uint32_t readiness) override {
+  bool Watch(SocketHandle socket, uint64_t key, uint32_t readiness) override {
     return Control(EPOLL_CTL_ADD, socket, key, readiness);
   }
-  void Change(intptr_t socket, uint64_t key, uint32_t readiness) override {
+  void Change(SocketHandle socket, uint64_t key, uint32_t readiness) override {
     Control(EPOLL_CTL_MOD, socket, key, readiness);
   }
-  void Forget(intptr_t socket) override {
-    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, static_cast<int>(socket), nullptr);
+  void Forget(SocketHandle socket) override {
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, socket, nullptr);
   }
 
   int Wait(int timeoutMs, ReadySocket* ready, int capacity) override {
@@ -46,11 +46,11 @@ class EpollPoller : public EventPoller {
   }
 
  private:
-  bool Control(int op, intptr_t socket, uint64_t key, uint32_t readiness) {
+  bool Control(int op, SocketHandle socket, uint64_t key, uint32_t readiness) {
     epoll_event event{};
     event.events = ToEpoll(readiness);
     event.data.u64 = key;
-    return ::epoll_ctl(epoll_.get(), op, static_cast<int>(socket), &event) == 0;
+    return ::epoll_ctl(epoll_.get(), op, socket, &event) == 0;
   }
 
   Socket epoll_;

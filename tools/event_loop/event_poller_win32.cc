@@ -15,16 +15,16 @@ namespace {
 
 class SelectPoller : public EventPoller {
  public:
-  bool Watch(intptr_t socket, uint64_t key, uint32_t readiness) override {
+  bool Watch(SocketHandle socket, uint64_t key, uint32_t readiness) override {
     if (Find(socket) != watched_.end() || watched_.size() >= FD_SETSIZE) return false;
     watched_.push_back({static_cast<SOCKET>(socket), key, readiness});
     return true;
   }
-  void Change(intptr_t socket, uint64_t key, uint32_t readiness) override {
+  void Change(SocketHandle socket, uint64_t key, uint32_t readiness) override {
     auto it = Find(socket);
     if (it != watched_.end()) *it = {it->socket, key, readiness};
   }
-  void Forget(intptr_t socket) override {
+  void Forget(SocketHandle socket) override {
     auto it = Find(socket);
     if (it != watched_.end()) watched_.erase(it);
   }
@@ -71,7 +71,7 @@ class SelectPoller : public EventPoller {
     uint64_t key;
     uint32_t readiness;
   };
-  std::vector<Watched>::iterator Find(intptr_t socket) {
+  std::vector<Watched>::iterator Find(SocketHandle socket) {
     for (auto it = watched_.begin(); it != watched_.end(); ++it) {
       if (it->socket == static_cast<SOCKET>(socket)) return it;
     }

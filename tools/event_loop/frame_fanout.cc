@@ -1,15 +1,9 @@
 #include "tools/event_loop/frame_fanout.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
-
-#include <cerrno>
 #include <deque>
 #include <vector>
 
+#include "tools/common/gathered_send.h"
 #include "tools/common/listener.h"
 
 namespace zamu {
@@ -26,29 +20,19 @@ constexpr int kFramesPerSend = 16;
 // not hold the loop.
 constexpr int kDrainsPerReadiness = 8;
 
-std::string PeerOf(int fd) {
-  sockaddr_in addr{};
-  socklen_t len = sizeof addr;
-  char text[INET_ADDRSTRLEN] = "?";
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-  }
-  return std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
-}
-
-bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+SocketError LastError() { return ClassifySocketError(LastSocketError()); }
 
 }  // namespace
 
 class FrameFanout::Client : public ReadyHandler {
  public:
-  Client(FrameFanout* owner, Socket fd)
-      : owner_(owner), fd_(std::move(fd)), peer_(PeerOf(fd_.get())) {}
+  Client(FrameFanout* owner, Socket socket, const Ipv4Endpoint& peer)
+      : owner_(owner), socket_(std::move(socket)), peer_(EndpointText(peer)) {}
   ~Client() override {
     if (owner_->limits_.budget != nullptr) owner_->limits_.budget->Give(held_);
   }
 
-  int fd() const { return fd_.get(); }
+  SocketHandle socket() const { return socket_.get(); }
   const std::string& peer() const { return peer_; }
   size_t held() const { return held_; }
 
@@ -57,13 +41,16 @@ class FrameFanout::Client : public ReadyHandler {
   // False when the client has gone.
   bool Queue(const std::string& frame, SharedFrame* shared) {
     if (queue_.empty()) {
-      ssize_t n = ::send(fd_.get(), frame.data(), frame.size(), MSG_NOSIGNAL);
-      if (n < 0 && !WouldBlock() && errno != EINTR) return false;
+      ptrdiff_t n = SendSome(socket_.get(), frame.data(), frame.size());
+      if (n < 0) {
+        const SocketError error = LastError();
+        if (error != SocketError::kWouldBlock && error != SocketError::kInterrupted) return false;
+      }
       size_t done = n < 0 ? 0 : static_cast<size_t>(n);
       if (done == frame.size()) return true;
       Push(frame, shared);
       frontSent_ = done;
-      owner_->loop_->Modify(fd_.get(), Readiness::kReadable | Readiness::kWritable);
+      owner_->loop_->Modify(socket_.get(), Readiness::kReadable | Readiness::kWritable);
       return true;
     }
     const size_t cost = frame.size() + kQueuedFrameCost;
@@ -106,10 +93,12 @@ class FrameFanout::Client : public ReadyHandler {
   bool Drain() {
     char scratch[4096];
     for (int i = 0; i < kDrainsPerReadiness; ++i) {
-      ssize_t n = ::recv(fd_.get(), scratch, sizeof scratch, 0);
+      ptrdiff_t n = ReceiveSome(socket_.get(), scratch, sizeof scratch);
       if (n > 0) continue;
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0 && WouldBlock();
+      if (n == 0) return false;
+      const SocketError error = LastError();
+      if (error == SocketError::kInterrupted) continue;
+      return error == SocketError::kWouldBlock;
     }
     return true;
   }
@@ -118,26 +107,25 @@ class FrameFanout::Client : public ReadyHandler {
   // once no client holds it) as soon as its last byte is sent.
   bool Flush() {
     while (!queue_.empty()) {
-      iovec parts[kFramesPerSend];
+      SendPart parts[kFramesPerSend];
       int count = 0;
       size_t offered = 0;
       for (auto it = queue_.begin(); it != queue_.end() && count < kFramesPerSend; ++it) {
         const size_t skip = count == 0 ? frontSent_ : 0;
-        parts[count].iov_base = const_cast<char*>((*it)->data()) + skip;
-        parts[count].iov_len = (*it)->size() - skip;
-        offered += parts[count].iov_len;
+        parts[count] = {(*it)->data() + skip, (*it)->size() - skip};
+        offered += parts[count].size;
         ++count;
       }
-      msghdr message{};
-      message.msg_iov = parts;
-      message.msg_iovlen = static_cast<size_t>(count);
-      ssize_t n = ::sendmsg(fd_.get(), &message, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return WouldBlock();
+      ptrdiff_t n = SendGathered(socket_.get(), parts, count);
+      if (n < 0) {
+        const SocketError error = LastError();
+        if (error == SocketError::kInterrupted) continue;
+        return error == SocketError::kWouldBlock;
+      }
       Advance(static_cast<size_t>(n));
       if (static_cast<size_t>(n) < offered) return true;  // the socket is full
     }
-    owner_->loop_->Modify(fd_.get(), Readiness::kReadable);
+    owner_->loop_->Modify(socket_.get(), Readiness::kReadable);
     return true;
   }
 
@@ -156,7 +144,7 @@ class FrameFanout::Client : public ReadyHandler {
   }
 
   FrameFanout* const owner_;
-  Socket fd_;
+  Socket socket_;
   const std::string peer_;
   std::deque<SharedFrame> queue_;  // frames not yet sent whole
   size_t frontSent_ = 0;           // bytes of the first one already sent
@@ -167,7 +155,7 @@ FrameFanout::FrameFanout(EventLoop* loop, ClientNote note, FanoutLimits limits, 
     : loop_(loop), note_(std::move(note)), warn_(std::move(warn)), limits_(limits) {}
 
 FrameFanout::~FrameFanout() {
-  for (auto& client : clients_) loop_->Remove(client->fd());
+  for (auto& client : clients_) loop_->Remove(client->socket());
   if (listener_.valid()) loop_->Remove(listener_.get());
 }
 
@@ -187,18 +175,14 @@ bool FrameFanout::Listen(const std::string& address, uint16_t port, std::string*
 void FrameFanout::OnReady(uint32_t) {
   acceptor_->TakeSome(
       listener_.get(), [this] { return clients_.size(); },
-      [this](Socket fd, const sockaddr_in&) { AddClient(std::move(fd)); });
+      [this](Socket socket, const Ipv4Endpoint& peer) { AddClient(std::move(socket), peer); });
 }
 
-void FrameFanout::AddClient(Socket fd) {
-  int on = 1;
-  ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  if (limits_.clientSendBuffer > 0) {
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &limits_.clientSendBuffer,
-                 sizeof limits_.clientSendBuffer);
-  }
-  auto client = std::make_unique<Client>(this, std::move(fd));
-  if (!loop_->Add(client->fd(), Readiness::kReadable, client.get())) return;
+void FrameFanout::AddClient(Socket socket, const Ipv4Endpoint& peer) {
+  SetNoDelay(socket.get());
+  if (limits_.clientSendBuffer > 0) SetSendBuffer(socket.get(), limits_.clientSendBuffer);
+  auto client = std::make_unique<Client>(this, std::move(socket), peer);
+  if (!loop_->Add(client->socket(), Readiness::kReadable, client.get())) return;
   note_("client " + client->peer() + " connected to " + address());
   clients_.push_back(std::move(client));
 }
@@ -220,7 +204,7 @@ void FrameFanout::Send(const std::string& frame) {
 
 void FrameFanout::Drop(Client* client, const char* why) {
   note_("client " + client->peer() + " of " + address() + " " + why);
-  loop_->Remove(client->fd());
+  loop_->Remove(client->socket());
   clients_.remove_if([client](const std::unique_ptr<Client>& c) { return c.get() == client; });
 }
 

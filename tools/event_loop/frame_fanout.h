@@ -70,7 +70,7 @@ class FrameFanout : public ReadyHandler {
 
  private:
   class Client;
-  void AddClient(Socket fd);
+  void AddClient(Socket socket, const Ipv4Endpoint& peer);
   void Drop(Client* client, const char* why);
 
   EventLoop* const loop_;

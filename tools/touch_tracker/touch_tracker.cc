@@ -104,16 +104,16 @@ bool TouchTracker::Start(std::string* error) {
   return true;
 }
 
-void TouchTracker::Run(int stopFd) {
+void TouchTracker::Run(SocketHandle stopSignal) {
   StopHandler stop;
-  loop_.Add(stopFd, Readiness::kReadable, &stop);
+  loop_.Add(stopSignal, Readiness::kReadable, &stop);
   while (!stop.stopped) {
     loop_.RunOnce(MillisecondsToNextWork(Clock::now()));
     const auto now = Clock::now();
     DropQuietPages(now);
     if (pending_ && now >= slot_) SendFrame(now);
   }
-  loop_.Remove(stopFd);
+  loop_.Remove(stopSignal);
   if (options_.verbose) PrintSummary();
 }
 
@@ -227,14 +227,14 @@ void TouchTracker::PrintSummary() {
   log_ << std::endl;
 }
 
-int RunTouchTracker(const TouchTrackerOptions& options, int stopFd) {
+int RunTouchTracker(const TouchTrackerOptions& options, SocketHandle stopSignal) {
   TouchTracker tracker(options, std::cout, std::cerr);
   std::string error;
   if (!tracker.Start(&error)) {
     std::cerr << "zamu-tracker: " << error << std::endl;
     return 1;
   }
-  tracker.Run(stopFd);
+  tracker.Run(stopSignal);
   return 0;
 }
 

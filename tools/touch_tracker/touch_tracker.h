@@ -12,11 +12,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "tools/event_loop/event_loop.h"
+#include "tools/event_loop/frame_fanout.h"
 #include "tools/touch_tracker/frame_pacer.h"
 #include "tools/touch_tracker/page_server.h"
 #include "tools/touch_tracker/touch_board.h"
-#include "tools/event_loop/event_loop.h"
-#include "tools/event_loop/frame_fanout.h"
 
 namespace zamu {
 
@@ -38,8 +38,8 @@ class TouchTracker : public touch::PageListener {
 
   // Listens for pages and for module clients and says where.
   bool Start(std::string* error);
-  // Serves until stopFd turns readable.
-  void Run(int stopFd);
+  // Serves until `stopSignal` turns readable.
+  void Run(SocketHandle stopSignal);
 
   void OnPageOpened(touch::PageId page) override;
   bool OnPageMessage(touch::PageId page, const std::string& bytes, std::string* why) override;
@@ -70,8 +70,8 @@ class TouchTracker : public touch::PageListener {
   std::unordered_map<touch::PageId, Clock::time_point> heard_;
 };
 
-// The subcommand: serves until the stop descriptor turns readable. The exit status.
-int RunTouchTracker(const TouchTrackerOptions& options, int stopFd);
+// The subcommand: serves until `stopSignal` turns readable. The exit status.
+int RunTouchTracker(const TouchTrackerOptions& options, SocketHandle stopSignal);
 
 }  // namespace zamu
 

@@ -1,10 +1,6 @@
 #include "tools/tracker_relay/relay_source.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -86,20 +82,12 @@ void RelaySource::OnTimer(RelayClock::time_point now) {
 }
 
 void RelaySource::TryConnect(RelayClock::time_point now) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found);
-  if (rc != 0) return Drop(std::string("cannot resolve ") + host_ + ": " + ::gai_strerror(rc));
-  socket_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  int err = socket_.valid() ? 0 : errno;
-  if (socket_.valid() && ::connect(socket_.get(), found->ai_addr, found->ai_addrlen) != 0) {
-    err = errno;
-  }
-  ::freeaddrinfo(found);
-  if (err != 0 && err != EINPROGRESS)
-    return Drop(std::string("cannot connect: ") + std::strerror(err));
+  Ipv4Endpoint to;
+  std::string error;
+  if (!ResolveIpv4(host_, port_, &to, &error)) return Drop(error);
+  int err = 0;
+  socket_ = StartConnect(to, &err);
+  if (!socket_.valid()) return Drop("cannot connect: " + SocketErrorText(err));
   if (!loop_->Add(socket_.get(), Readiness::kWritable, this))
     return Drop("cannot watch the connection");
   state_ = State::kConnecting;
@@ -122,11 +110,12 @@ void RelaySource::Opened(RelayClock::time_point now) {
 void RelaySource::OnReady(uint32_t events) {
   const auto now = RelayClock::now();
   if (state_ == State::kConnecting) {
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    if (err == 0 && (events & (Readiness::kError | Readiness::kHangUp)) != 0) err = ECONNREFUSED;
-    if (err != 0) return Drop(std::string("cannot connect: ") + std::strerror(err));
+    const int err = ConnectOutcome(socket_.get());
+    if (err != 0) return Drop("cannot connect: " + SocketErrorText(err));
+    // Told of a failure that left no code behind.
+    if ((events & (Readiness::kError | Readiness::kHangUp)) != 0) {
+      return Drop("cannot connect: Connection refused");
+    }
     return Opened(now);
   }
   if (state_ != State::kConnected) return;
@@ -138,12 +127,18 @@ void RelaySource::OnReady(uint32_t events) {
 bool RelaySource::ReadAvailable(std::string* why) {
   CutSink sink{*this, RelayClock::now()};
   for (int i = 0; i < kReadsPerTurn; ++i) {
-    ssize_t n = ::recv(socket_.get(), chunk_.data(), chunk_.size(), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    ptrdiff_t n = ReceiveSome(socket_.get(), reinterpret_cast<char*>(chunk_.data()), chunk_.size());
     if (n < 0) {
-      *why = std::strerror(errno);
-      return false;
+      const int code = LastSocketError();
+      switch (ClassifySocketError(code)) {
+        case SocketError::kInterrupted:
+          continue;
+        case SocketError::kWouldBlock:
+          return true;
+        default:
+          *why = SocketErrorText(code);
+          return false;
+      }
     }
     if (n == 0) {
       *why = "the tracker closed the connection";

@@ -62,9 +62,9 @@ bool TrackerRelay::Start(std::string* error) {
   return true;
 }
 
-void TrackerRelay::Run(int stopFd) {
+void TrackerRelay::Run(SocketHandle stopSignal) {
   StopHandler stop;
-  loop_.Add(stopFd, Readiness::kReadable, &stop);
+  loop_.Add(stopSignal, Readiness::kReadable, &stop);
   std::optional<RelayClock::time_point> end;
   if (options_.seconds > 0) {
     end = RelayClock::now() + std::chrono::duration_cast<RelayClock::duration>(
@@ -76,7 +76,7 @@ void TrackerRelay::Run(int stopFd) {
     for (Feed& feed : feeds_) feed.source->OnTimer(now);
     loop_.RunOnce(MillisecondsToNextTimer(end));
   }
-  loop_.Remove(stopFd);
+  loop_.Remove(stopSignal);
   if (options_.verbose) PrintSummary();
 }
 
@@ -145,14 +145,14 @@ void TrackerRelay::PrintSummary() {
        << " skipped for slow clients" << std::endl;
 }
 
-int RunTrackerRelay(const RelayOptions& options, int stopFd) {
+int RunTrackerRelay(const RelayOptions& options, SocketHandle stopSignal) {
   TrackerRelay relay(options, std::cout, std::cerr);
   std::string error;
   if (!relay.Start(&error)) {
     std::cerr << "zamu-tracker: " << error << std::endl;
     return 1;
   }
-  relay.Run(stopFd);
+  relay.Run(stopSignal);
   return 0;
 }
 

@@ -15,9 +15,9 @@
 
 #include "tools/blob_filter/blob_id_book.h"
 #include "tools/blob_filter/blob_stage.h"
-#include "tools/tracker_relay/relay_source.h"
 #include "tools/event_loop/event_loop.h"
 #include "tools/event_loop/frame_fanout.h"
+#include "tools/tracker_relay/relay_source.h"
 
 namespace zamu {
 
@@ -44,9 +44,9 @@ class TrackerRelay : public RelaySourceOwner {
   ~TrackerRelay() override;
 
   bool Start(std::string* error);
-  // Runs until stopFd turns readable or the seconds have passed; with verbose on, prints each
+  // Runs until `stopSignal` turns readable or the seconds have passed; with verbose on, prints each
   // source's totals.
-  void Run(int stopFd);
+  void Run(SocketHandle stopSignal);
 
   void OnSourceFrame(size_t index, std::vector<BlobSample>* samples,
                      RelayClock::time_point arrival) override;
@@ -78,8 +78,8 @@ class TrackerRelay : public RelaySourceOwner {
   bool warnedCap_ = false;
 };
 
-// The subcommand: a relay until the stop descriptor turns readable. The exit status.
-int RunTrackerRelay(const RelayOptions& options, int stopFd);
+// The subcommand: a relay until `stopSignal` turns readable. The exit status.
+int RunTrackerRelay(const RelayOptions& options, SocketHandle stopSignal);
 
 }  // namespace zamu
 

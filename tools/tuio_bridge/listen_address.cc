@@ -1,7 +1,5 @@
 #include "tools/tuio_bridge/listen_address.h"
 
-#include <arpa/inet.h>
-
 #include "tools/common/host_port.h"
 
 namespace zamu {
@@ -19,8 +17,7 @@ bool ParseListenAddress(const std::string& text, ListenAddress* out, std::string
   std::string port = colon == std::string::npos ? rest : rest.substr(colon + 1);
   if (colon != std::string::npos) {
     listen.address = rest.substr(0, colon);
-    in_addr addr;
-    if (::inet_pton(AF_INET, listen.address.c_str(), &addr) != 1) {
+    if (!IsNumericIpv4(listen.address)) {
       *error =
           "--listen needs a numeric IPv4 address such as 0.0.0.0, not '" + listen.address + "'";
       return false;

@@ -1,7 +1,5 @@
 #include "tools/tuio_bridge/tuio_bridge.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -131,14 +129,14 @@ bool TuioBridge::Start(std::string* error) {
   return true;
 }
 
-void TuioBridge::Run(int stopFd) {
+void TuioBridge::Run(SocketHandle stopSignal) {
   StopHandler stop;
-  loop_.Add(stopFd, Readiness::kReadable, &stop);
+  loop_.Add(stopSignal, Readiness::kReadable, &stop);
   while (!stop.stopped) {
     loop_.RunOnce(MillisecondsToNextExpiry());
     ExpireQuietSources();
   }
-  loop_.Remove(stopFd);
+  loop_.Remove(stopSignal);
   // A warning tells of the first of its kind only: the totals then tell how many followed.
   if (options_.verbose || warned_) PrintSummary();
 }
@@ -328,14 +326,14 @@ void TuioBridge::PrintSummary() {
   }
 }
 
-int RunTuioBridge(const TuioBridgeOptions& options, int stopFd) {
+int RunTuioBridge(const TuioBridgeOptions& options, SocketHandle stopSignal) {
   TuioBridge bridge(options, std::cout, std::cerr);
   std::string error;
   if (!bridge.Start(&error)) {
     std::cerr << "zamu-tracker: " << error << std::endl;
     return 1;
   }
-  bridge.Run(stopFd);
+  bridge.Run(stopSignal);
   return 0;
 }
 

@@ -44,9 +44,9 @@ class TuioBridge {
 
   // Opens every listen port and every listen port's first frame server, and prints the mapping.
   bool Start(std::string* error);
-  // Runs until stopFd turns readable. With verbose on, or after a warning, prints what each
+  // Runs until `stopSignal` turns readable. With verbose on, or after a warning, prints what each
   // port took in.
-  void Run(int stopFd);
+  void Run(SocketHandle stopSignal);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -81,8 +81,8 @@ class TuioBridge {
   bool warned_ = false;
 };
 
-// The subcommand: a bridge until the stop descriptor turns readable. The exit status.
-int RunTuioBridge(const TuioBridgeOptions& options, int stopFd);
+// The subcommand: a bridge until `stopSignal` turns readable. The exit status.
+int RunTuioBridge(const TuioBridgeOptions& options, SocketHandle stopSignal);
 
 }  // namespace zamu
 

@@ -1,12 +1,8 @@
 #include "tools/tuio_bridge/tuio_input.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "tools/common/datagram.h"
 #include "tools/common/listener.h"
 
 namespace zamu {
@@ -27,9 +23,9 @@ constexpr size_t kChunkBytes = 16384;
 // One TCP connection of a TUIO sender: cuts its stream into length-prefixed packets.
 class TuioInput::TcpSender : public ReadyHandler {
  public:
-  TcpSender(TuioInput* owner, Socket fd)
-      : owner_(owner), fd_(std::move(fd)), lastHeard_(Clock::now()) {}
-  int fd() const { return fd_.get(); }
+  TcpSender(TuioInput* owner, Socket socket)
+      : owner_(owner), socket_(std::move(socket)), lastHeard_(Clock::now()) {}
+  SocketHandle socket() const { return socket_.get(); }
   // When it is to be let go for silence mid-packet; none between packets.
   std::optional<Clock::time_point> deadline() const {
     if (pending_.empty()) return std::nullopt;
@@ -41,7 +37,7 @@ class TuioInput::TcpSender : public ReadyHandler {
   void OnReady(uint32_t) override {
     char chunk[kChunkBytes];
     for (int i = 0; i < kReceivesPerReadiness; ++i) {
-      ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, 0);
+      ptrdiff_t n = ReceiveSome(socket_.get(), chunk, sizeof chunk);
       if (n > 0) {
         lastHeard_ = Clock::now();
         pending_.append(chunk, static_cast<size_t>(n));
@@ -49,8 +45,9 @@ class TuioInput::TcpSender : public ReadyHandler {
         if (static_cast<size_t>(n) < sizeof chunk) return;  // the socket is empty
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      const SocketError error = n < 0 ? ClassifySocketError(LastSocketError()) : SocketError::kNone;
+      if (error == SocketError::kInterrupted) continue;
+      if (error == SocketError::kWouldBlock) return;
       return owner_->DropSender(this, "left");
     }
   }
@@ -60,9 +57,9 @@ class TuioInput::TcpSender : public ReadyHandler {
   bool Cut() {
     size_t at = 0;
     while (pending_.size() - at >= 4) {
-      uint32_t length;
-      std::memcpy(&length, pending_.data() + at, 4);
-      length = ntohl(length);
+      const auto* b = reinterpret_cast<const unsigned char*>(pending_.data() + at);
+      const uint32_t length =
+          uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
       if (length == 0 || length > kMaxPacket) {
         owner_->sink_.garbage();
         return false;
@@ -76,7 +73,7 @@ class TuioInput::TcpSender : public ReadyHandler {
   }
 
   TuioInput* const owner_;
-  Socket fd_;
+  Socket socket_;
   std::string pending_;
   Clock::time_point lastHeard_;
 };
@@ -89,31 +86,31 @@ TuioInput::TuioInput(EventLoop* loop, ListenAddress listen, PacketSink sink, Inp
       buffer_(kDatagramsPerCall * (kMaxPacket + 1)) {}
 
 TuioInput::~TuioInput() {
-  for (auto& sender : senders_) loop_->Remove(sender->fd());
-  if (fd_.valid()) loop_->Remove(fd_.get());
+  for (auto& sender : senders_) loop_->Remove(sender->socket());
+  if (socket_.valid()) loop_->Remove(socket_.get());
 }
 
 bool TuioInput::Open(std::string* error) {
   const bool udp = listen_.transport == ListenAddress::Transport::kUdp;
   port_ = listen_.port;
-  fd_ =
+  socket_ =
       BindSocket(udp ? SocketType::kDatagram : SocketType::kStream, listen_.address, &port_,
                  SocketMode::kNonBlocking, error, {nullptr, udp ? "--listen 0" : "--listen tcp:0"});
-  if (!fd_.valid()) return false;
+  if (!socket_.valid()) return false;
   if (!udp) {
     acceptor_ = std::make_unique<Acceptor>(loop_, "TUIO senders of " + Describe(),
                                            limits_.maxTcpSenders, [this](const std::string& text) {
                                              if (sink_.warn) sink_.warn(text);
                                            });
   }
-  return loop_->Add(fd_.get(), Readiness::kReadable, this);
+  return loop_->Add(socket_.get(), Readiness::kReadable, this);
 }
 
 void TuioInput::OnReady(uint32_t) {
   if (acceptor_ == nullptr) return ReadDatagrams();
   acceptor_->TakeSome(
-      fd_.get(), [this] { return senders_.size(); },
-      [this](Socket fd, const sockaddr_in& peer) { AddSender(std::move(fd), peer); });
+      socket_.get(), [this] { return senders_.size(); },
+      [this](Socket socket, const Ipv4Endpoint& peer) { AddSender(std::move(socket), peer); });
 }
 
 std::optional<TuioInput::Clock::time_point> TuioInput::NextDeadline() const {
@@ -137,47 +134,35 @@ void TuioInput::ExpireSilentSenders(Clock::time_point now) {
   }
 }
 
-// One recvmmsg takes what has come, up to kDatagramsPerCall: a tracker's bundles cost one
-// call each at most, and fewer when they queue up.
+// Datagrams are taken kDatagramsPerCall at a time (one call each on Linux): a tracker's
+// bundles cost one call each at most, and fewer when they queue up.
 void TuioInput::ReadDatagrams() {
   constexpr size_t kSlot = kMaxPacket + 1;  // a byte more than a packet: a larger one is cut
-  iovec parts[kDatagramsPerCall];
-  mmsghdr messages[kDatagramsPerCall];
-  for (int i = 0; i < kDatagramsPerCall; ++i) {
-    parts[i] = {buffer_.data() + i * kSlot, kSlot};
-    messages[i] = {};
-    messages[i].msg_hdr.msg_iov = &parts[i];
-    messages[i].msg_hdr.msg_iovlen = 1;
-  }
-  for (int taken = 0; taken < kDatagramsPerReadiness;) {
-    int n = ::recvmmsg(fd_.get(), messages, kDatagramsPerCall, MSG_DONTWAIT, nullptr);
-    if (n <= 0) return;  // EAGAIN: all taken (or an error the next readiness reports again)
+  ReceivedDatagram taken[kDatagramsPerCall];
+  for (int total = 0; total < kDatagramsPerReadiness;) {
+    const int n = ReceiveDatagrams(socket_.get(), buffer_.data(), kSlot, taken, kDatagramsPerCall);
     for (int i = 0; i < n; ++i) {
-      const size_t size = messages[i].msg_len;
-      if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > kMaxPacket) {
+      if (taken[i].cut || taken[i].size > kMaxPacket) {
         sink_.garbage();
       } else {
-        sink_.packet(buffer_.data() + i * kSlot, size);
+        sink_.packet(buffer_.data() + i * kSlot, taken[i].size);
       }
     }
-    taken += n;
+    total += n;
     if (n < kDatagramsPerCall) return;  // the queue was empty; the next readiness says more
   }
 }
 
-void TuioInput::AddSender(Socket fd, const sockaddr_in& peer) {
-  auto sender = std::make_unique<TcpSender>(this, std::move(fd));
-  if (!loop_->Add(sender->fd(), Readiness::kReadable, sender.get())) return;
-  char text[INET_ADDRSTRLEN] = "?";
-  ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-  sink_.note("TUIO sender " + std::string(text) + ":" + std::to_string(ntohs(peer.sin_port)) +
-             " connected to " + Describe());
+void TuioInput::AddSender(Socket socket, const Ipv4Endpoint& peer) {
+  auto sender = std::make_unique<TcpSender>(this, std::move(socket));
+  if (!loop_->Add(sender->socket(), Readiness::kReadable, sender.get())) return;
+  sink_.note("TUIO sender " + EndpointText(peer) + " connected to " + Describe());
   senders_.push_back(std::move(sender));
 }
 
 void TuioInput::DropSender(TcpSender* sender, const char* why) {
   sink_.note("a TUIO sender of " + Describe() + " " + why);
-  loop_->Remove(sender->fd());
+  loop_->Remove(sender->socket());
   senders_.remove_if([sender](const std::unique_ptr<TcpSender>& s) { return s.get() == sender; });
 }
 

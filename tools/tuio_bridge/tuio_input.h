@@ -65,7 +65,7 @@ class TuioInput : public ReadyHandler {
  private:
   class TcpSender;
   void ReadDatagrams();
-  void AddSender(Socket fd, const sockaddr_in& peer);
+  void AddSender(Socket socket, const Ipv4Endpoint& peer);
   void DropSender(TcpSender* sender, const char* why);
 
   EventLoop* const loop_;
@@ -74,7 +74,7 @@ class TuioInput : public ReadyHandler {
   const InputLimits limits_;
   std::unique_ptr<Acceptor> acceptor_;  // TCP only
   uint64_t silent_ = 0;
-  Socket fd_;
+  Socket socket_;
   uint16_t port_ = 0;
   // UDP: room for kDatagramsPerCall datagrams of the largest size, taken in one call.
   std::vector<char> buffer_;

@@ -16,6 +16,13 @@ const std::vector<CommandSpec>& BridgeCommands();
 // The names of the bridge commands this build goes without: empty when it has them all.
 const std::vector<const char*>& AbsentBridgeCommands();
 
+namespace bridge_internal {
+// touch, in the builds that have its library (touch_command.cc), or its name in those that do
+// not (touch_command_absent.cc).
+const std::vector<CommandSpec>& TouchCommands();
+const std::vector<const char*>& AbsentTouchCommands();
+}  // namespace bridge_internal
+
 }  // namespace zamu
 
 #endif  // ZAMU_TOOLS_ZAMU_TRACKER_BRIDGE_COMMANDS_H_
