@@ -24,6 +24,8 @@ class ReferenceCutter {
   static constexpr size_t kSampleBytes = 24;
   static constexpr char kMarker[4] = {0x43, 0x43, 0x56, 0x00};
 
+  ReferenceCutter() { held_.reserve(kMaxFrameBytes + 1); }
+
   // The same contract as FrameCutter::Consume: the sink's OnFrame, OnEmptyMarker and OnClose
   // see what FrameCutter must report, at the same stream offsets. False once closed.
   template <class Sink>
@@ -31,11 +33,9 @@ class ReferenceCutter {
     for (size_t i = 0; i < size; ++i, ++offset_) {
       if (closed_) return false;
       held_.push_back(static_cast<char>(data[i]));
+      last4_ = last4_ << 8 | data[i];
       if (held_.size() > kMaxFrameBytes) return Close(sink, StreamFault::kOverlong, 0, 0);
-      if (held_.size() < sizeof kMarker ||
-          std::memcmp(held_.data() + held_.size() - sizeof kMarker, kMarker, sizeof kMarker) != 0) {
-        continue;
-      }
+      if (held_.size() < sizeof kMarker || last4_ != kMarkerWord) continue;
       const size_t body = held_.size() - sizeof kMarker;
       if (body == 0) {
         sink.OnEmptyMarker(frameOffset_);
@@ -63,6 +63,12 @@ class ReferenceCutter {
   bool closed() const { return closed_; }
 
  private:
+  // The marker as the last four bytes taken, first byte highest: compared at every byte
+  // without memcmp, which libFuzzer would take for a hint every time it differs.
+  static constexpr uint32_t kMarkerWord = uint32_t{uint8_t(kMarker[0])} << 24 |
+                                          uint32_t{uint8_t(kMarker[1])} << 16 |
+                                          uint32_t{uint8_t(kMarker[2])} << 8 | uint8_t(kMarker[3]);
+
   template <class Sink>
   bool Close(Sink& sink, StreamFault fault, int32_t count, int32_t frameBytes) {
     closed_ = true;
@@ -71,6 +77,7 @@ class ReferenceCutter {
   }
 
   std::string held_;
+  uint32_t last4_ = 0;       // the last four bytes taken
   int64_t offset_ = 0;       // of the byte being taken
   int64_t frameOffset_ = 0;  // first byte of the frame being cut
   bool closed_ = false;
