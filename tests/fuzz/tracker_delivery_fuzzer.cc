@@ -3,11 +3,15 @@
 // and how it ends (close, reset, or staying open). One connection handler of a VEV object's
 // connector is driven on this thread over a socket pair, as its reactor would drive it: while
 // the handle is readable, handle_input; on -1, the reactor's removal. Idle notifications then
-// deliver every event to the script, and the delivered property lists must equal those built
+// deliver the events to the script, and the delivered property lists must equal those built
 // from the reference cut, with every value and record freed. The stand-in makes the object; the
 // deliveries go through the minimal host's services, which only number the values they make,
 // so that an input costs the module's own work rather than the stand-in's bookkeeping.
-#include <fcntl.h>
+//
+// A delivery costs far more than cutting the frame it carries, and every delivery runs the same
+// code, so an input's first events (up to kScriptEvents of them, kScriptSamples samples in all)
+// go through the script; the rest are taken from the queue and compared record by record, so
+// that a long stream is still checked to its end without making every input slow.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +37,7 @@
 #include "tests/support/reference_cut.h"
 #include "tracker/ccr_connector.h"
 #include "tracker/event_counts.h"
+#include "tracker/tracker_event.h"
 
 namespace zamu {
 namespace fuzz {
@@ -120,11 +125,14 @@ class Rig {
   friend Rig& LongLivedRig<Rig>();  // the only one to make and delete it
 
   void Check(const uint8_t* data, size_t size) {
-    const StreamPlan plan = DecodeStreamPlan(data, size);
+    StreamPlan& plan = plan_;
+    DecodeStreamPlan(data, size, plan);
     const int32_t cid = ++lastCid_;
     Connect();
+    const char* bytes = plan.stream.data();
     for (const StreamSegment& segment : plan.segments) {
-      if (!Write(segment.bytes)) break;
+      if (!Write(bytes, segment.size)) break;
+      bytes += segment.size;
       if (segment.readAfter) Drive();
     }
     const bool peerCloses = plan.ending != StreamEnding::kStayOpen;
@@ -151,6 +159,9 @@ class Rig {
 
  private:
   static constexpr char kModuleTag = 0;
+  // What an input delivers through the script at most (see the top of the file).
+  static constexpr size_t kScriptEvents = 8;
+  static constexpr int32_t kScriptSamples = 16;
   enum Key { kCmd, kCid, kVev, kId, kX, kY, kDx, kDy, kAccel, kKeys };
 
   Rig() {
@@ -191,9 +202,9 @@ class Rig {
   void Connect() {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("no socket pair");
-    ::fcntl(pair[1], F_SETFL, O_NONBLOCK);
     handlerFd_ = pair[0];
     peer_ = pair[1];
+    waiting_ = false;
     auto* handler = new CCRClientHandler;
     handler->reactor(connector_->reactor());
     handler->set_connector(connector_);
@@ -206,9 +217,11 @@ class Rig {
     handler_ = handler;
   }
 
-  // Everything the handle offers, as the reactor would dispatch it.
+  // Everything the handle offers, as the reactor would dispatch it. It is asked whether it is
+  // readable unless bytes or the peer's close are known to wait.
   void Drive() {
-    while (handler_ != nullptr && Readable(handlerFd_)) {
+    while (handler_ != nullptr && (waiting_ || Readable(handlerFd_))) {
+      waiting_ = false;
       if (handler_->handle_input(handlerFd_) == -1) {
         connector_->reactor()->remove_handler(handler_, ACE_Event_Handler::READ_MASK);
         handler_ = nullptr;
@@ -218,13 +231,14 @@ class Rig {
   }
 
   // False once the handler has closed: later bytes go nowhere.
-  bool Write(const std::string& bytes) {
+  bool Write(const char* bytes, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < size) {
       if (handler_ == nullptr) return false;
-      const ssize_t sent = ::send(peer_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      const ssize_t sent = ::send(peer_, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (sent > 0) {
         done += static_cast<size_t>(sent);
+        waiting_ = true;
       } else if (sent < 0 && errno == EAGAIN) {
         Drive();  // the pair is full: the handler reads, whatever the plan says
       } else {
@@ -241,7 +255,10 @@ class Rig {
   }
 
   void ClosePeer() {
-    if (peer_ >= 0) ::close(peer_);
+    if (peer_ >= 0) {
+      ::close(peer_);
+      waiting_ = true;  // the end of the stream
+    }
     peer_ = -1;
   }
 
@@ -329,21 +346,52 @@ class Rig {
     return "?";
   }
 
-  // Delivers every queued event and compares them with `events`, in order.
-  void Expect(const std::vector<CutEvent>& events, int32_t cid) {
-    // One event per idle notification: the queue is empty once a notification delivers none.
-    for (size_t before = SIZE_MAX; values_.lists().size() != before;) {
-      before = values_.lists().size();
-      host_.PumpIdle();
+  // Whether a queued record is the event `want` of connection `cid`. The samples are compared
+  // word by word: libFuzzer would take a memcmp of them for a hint and scan every byte again.
+  static bool IsRecordOf(const TrackerEvent& got, const CutEvent& want, int32_t cid) {
+    if (got.CID != cid || got.CMD != want.cmd) return false;
+    if (want.cmd != 3) return true;
+    if (got.count != want.count) return false;
+    const char* bytes = want.samples.data();
+    for (size_t at = 0; at < want.samples.size(); at += sizeof(uint32_t)) {
+      uint32_t a;
+      uint32_t b;
+      std::memcpy(&a, reinterpret_cast<const char*>(got.samples) + at, sizeof a);
+      std::memcpy(&b, bytes + at, sizeof b);
+      if (a != b) return false;
     }
+    return true;
+  }
+
+  // Takes every queued event and compares them with `events`, in order: the first ones through
+  // the script, the rest from the queue.
+  void Expect(const std::vector<CutEvent>& events, int32_t cid) {
+    size_t scripted = 0;
+    for (int32_t samples = 0; scripted < events.size() && scripted < kScriptEvents; ++scripted) {
+      samples += events[scripted].count;
+      if (samples > kScriptSamples) break;
+    }
+    // One event per idle notification.
+    for (size_t i = 0; i < scripted && values_.lists().size() == i; ++i) host_.PumpIdle();
     const std::vector<uint32_t>& delivered = values_.lists();
-    bool same = delivered.size() == events.size();
-    for (size_t i = 0; same && i < events.size(); ++i) same = Matches(delivered[i], events[i], cid);
+    bool same = delivered.size() == scripted;
+    for (size_t i = 0; same && i < scripted; ++i) same = Matches(delivered[i], events[i], cid);
     if (!same) {
       std::string got;
       for (uint32_t list : delivered) got += Print(list) + "\n";
       Fail("delivered events differ; want", Describe(events) + "\ngot\n" + got);
     }
+    for (size_t i = scripted; i < events.size(); ++i) {
+      TrackerEvent* record = connector_->PopEvent();
+      const bool expected = record != nullptr && IsRecordOf(*record, events[i], cid);
+      FreeEvent(record);
+      if (!expected) {
+        Fail("queued event differs; want", Describe(events) + "at " + std::to_string(i));
+      }
+    }
+    // The queue is empty now: a notification delivers nothing.
+    host_.PumpIdle();
+    if (delivered.size() != scripted) Fail("delivered more events than queued", Describe(events));
     if (!values_.AllReleased()) Fail("values of a delivery not released");
     values_.Reset();
     services_.ResetHandles();
@@ -357,6 +405,8 @@ class Rig {
   CCRClientHandler* handler_ = nullptr;  // the open connection's, or null once it closed
   int handlerFd_ = -1;
   int peer_ = -1;
+  bool waiting_ = false;  // bytes or the peer's close wait for the handler
+  StreamPlan plan_;       // the input's, its storage kept from input to input
   int32_t lastCid_ = 0;
   size_t baselineValues_ = 0;
   DeliveredValues values_;
