@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "tools/zamu-host/line_source.h"
+
 namespace zamu {
 namespace console {
 namespace {
@@ -60,7 +62,9 @@ std::string PropertyAccessNote(const std::string& name, bool reading) {
 }
 
 const char* ConsoleHelpText() {
-  return R"(Statements (names and keywords ignore case):
+  static const std::string text = [] {
+    const TerminalKeys keys = KeysOfTerminal();
+    return std::string(R"(Statements (names and keywords ignore case):
   v = new()                 make a VEV object; v = void drops the variable's reference
   put EXPR                  print the value as the message window shows it
   v.NAME                    read a property       v.NAME = EXPR   write one
@@ -83,9 +87,11 @@ Methods:
   Interface()               the interface description
   GetDirectorCode(), SetDirectorCode("UTF-8"), GetAt("NAME"), SetAt("NAME", 0, VALUE),
   SetScriptObject(OBJ), onData(#handler)
-Keys on a terminal: Up/Down history, Tab completes names, Ctrl-C stops a running run or idle,
-Ctrl-D leaves.
-)";
+)") +
+           "Keys on a terminal: " + keys.editing + ",\nCtrl-C stops a running run or idle, " +
+           keys.end + " leaves.\n";
+  }();
+  return text.c_str();
 }
 
 std::vector<std::string> Completions(const std::string& prefix, bool member,

@@ -142,5 +142,7 @@ std::unique_ptr<LineSource> MakeTerminalLineSource(const char* program, Complete
   return std::make_unique<EditLineSource>(program, std::move(complete));
 }
 
+TerminalKeys KeysOfTerminal() { return {"Up/Down history, Tab completes names", "Ctrl-D"}; }
+
 }  // namespace console
 }  // namespace zamu

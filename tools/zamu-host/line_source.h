@@ -42,8 +42,16 @@ class StreamLineSource : public LineSource {
 using Completer = std::function<std::vector<std::string>(const std::string& prefix, bool member)>;
 
 // A terminal on standard input with line editing, history and Tab completion, or null when
-// this build has no line editor (the caller then reads the stream).
+// this build has no line editor (the caller then reads the stream, which the terminal or the
+// Windows console edits itself).
 std::unique_ptr<LineSource> MakeTerminalLineSource(const char* program, Completer complete);
+
+// The keys of this build's console on a terminal, for its help and greeting.
+struct TerminalKeys {
+  const char* editing;  // what edits and recalls a line
+  const char* end;      // what ends the input
+};
+TerminalKeys KeysOfTerminal();
 
 }  // namespace console
 }  // namespace zamu

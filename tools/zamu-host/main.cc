@@ -130,7 +130,8 @@ int RunConsoleMode(stage::Host& host, stage::ModuleLibrary& module, const HostOp
       lines = std::make_unique<console::StreamLineSource>(std::cin, std::cout, true);
     input.lines = lines.get();
     std::cerr << "zamu-host console: one statement a line, as in the message window; "
-                 "help lists them, quit or Ctrl-D leaves.\n";
+                 "help lists them, quit or "
+              << console::KeysOfTerminal().end << " leaves.\n";
   }
   int status = RunConsole(session, input, std::cin, std::cout, std::cerr);
   *faultsReported = session.faults_reported();

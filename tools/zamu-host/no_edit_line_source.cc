@@ -6,5 +6,7 @@ namespace console {
 
 std::unique_ptr<LineSource> MakeTerminalLineSource(const char*, Completer) { return nullptr; }
 
+TerminalKeys KeysOfTerminal() { return {"the terminal's own line editing", "Ctrl-D"}; }
+
 }  // namespace console
 }  // namespace zamu
