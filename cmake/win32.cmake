@@ -7,8 +7,12 @@ set(ace_root "${ZAMU_WIN32_DEPS}/ace")
 set(iconv_root "${ZAMU_WIN32_DEPS}/iconv")
 set(httplib_root "${ZAMU_WIN32_DEPS}/httplib")
 set(oscpack_root "${ZAMU_WIN32_DEPS}/oscpack")
+set(qrencode_root "${ZAMU_WIN32_DEPS}/qrencode")
+set(websocketpp_root "${ZAMU_WIN32_DEPS}/websocketpp")
 foreach(required "${ace_root}/lib/libACE.a" "${iconv_root}/lib/libiconv.a"
-                 "${httplib_root}/include/httplib.h" "${oscpack_root}/lib/liboscpack.a")
+                 "${httplib_root}/include/httplib.h" "${oscpack_root}/lib/liboscpack.a"
+                 "${qrencode_root}/lib/libqrencode.a"
+                 "${websocketpp_root}/include/websocketpp/server.hpp")
   if(NOT EXISTS "${required}")
     message(FATAL_ERROR "${required} is missing: run scripts/win32/build-deps.sh ${ZAMU_WIN32_DEPS}")
   endif()
@@ -17,6 +21,17 @@ endforeach()
 # oscpack's OSC part, for the TUIO bridge (tools/tuio_bridge finds it by these names).
 set(OSCPACK_INCLUDE_DIR "${oscpack_root}/include" CACHE PATH "oscpack's headers (oscpack/osc/)")
 set(OSCPACK_LIBRARY "${oscpack_root}/lib/liboscpack.a" CACHE FILEPATH "oscpack, static")
+
+# zamu-tracker touch's QR code and WebSocket protocol, under the native build's target names.
+# websocketpp takes MinGW's std::thread only when told to (it assumes the win32-threads MinGW).
+add_library(PkgConfig::QRENCODE INTERFACE IMPORTED)
+set_target_properties(PkgConfig::QRENCODE PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${qrencode_root}/include"
+  INTERFACE_LINK_LIBRARIES "${qrencode_root}/lib/libqrencode.a")
+add_library(websocketpp::websocketpp INTERFACE IMPORTED)
+set_target_properties(websocketpp::websocketpp PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${websocketpp_root}/include"
+  INTERFACE_COMPILE_DEFINITIONS "_WEBSOCKETPP_CPP11_THREAD_")
 
 # Same name as the native build's pkg-config target, so every target links it alike.
 add_library(PkgConfig::ACE INTERFACE IMPORTED)

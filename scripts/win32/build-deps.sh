@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the static 32-bit Windows libraries the cross build links: ACE and oscpack from
-# Debian's own source packages, GNU libiconv from the sources that the npm package "iconv"
+# Builds the static 32-bit Windows libraries the cross build links: ACE, oscpack, libqrencode
+# and websocketpp's headers from Debian's own source packages, GNU libiconv from the sources that the npm package "iconv"
 # vendors, and cpp-httplib's single header from Debian's source package (Debian installs it
 # split, its other half in a Linux library). Each result is kept in the given directory and made
 # again only when it is missing.
 #   scripts/win32/build-deps.sh DIR
 # leaves DIR/ace (ACE_ROOT: headers, lib/libACE.a), DIR/oscpack (include/oscpack/osc/*.h,
-# lib/liboscpack.a), DIR/iconv (include/iconv.h, lib/libiconv.a) and DIR/httplib
-# (include/httplib.h).
+# lib/liboscpack.a), DIR/iconv (include/iconv.h, lib/libiconv.a), DIR/httplib
+# (include/httplib.h), DIR/qrencode (include/qrencode.h, lib/libqrencode.a) and DIR/websocketpp
+# (include/websocketpp/).
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
@@ -123,7 +124,48 @@ fetch_httplib() {
   rm -rf "$tree"
 }
 
+# libqrencode's library part (not its command-line tool), for zamu-tracker touch's QR code:
+# plain C without a configure step (its config.h only names optional extras).
+build_qrencode() {
+  local out=$deps/qrencode
+  [ -f "$out/lib/libqrencode.a" ] && return 0
+  echo "== libqrencode for 32-bit Windows (static)" >&2
+  local tree=$deps/qrencode-tree
+  rm -rf "$tree" "$out"
+  fetch_debian_source libqrencode-dev "$tree"
+  mkdir -p "$out/include" "$out/lib" "$tree/obj"
+  cp "$tree/qrencode.h" "$out/include/"
+  local version part objects=()
+  version=$(sed -n 's/^project(QRencode VERSION \([0-9.]*\).*/\1/p' "$tree/CMakeLists.txt")
+  IFS=. read -r -a part <<<"$version"
+  for source in bitstream mask mmask mqrspec qrencode qrinput qrspec rsecc split; do
+    objects+=("$tree/obj/$source.o")
+    "$cc" -O2 -w -DSTATIC_IN_RELEASE=static -DMAJOR_VERSION="${part[0]}" \
+      -DMINOR_VERSION="${part[1]}" -DMICRO_VERSION="${part[2]}" -DVERSION="\"$version\"" \
+      -c "$tree/$source.c" -o "${objects[-1]}"
+  done
+  i686-w64-mingw32-ar rcs "$out/lib/libqrencode.a" "${objects[@]}"
+  cp "$tree/COPYING" "$out/COPYING"
+  rm -rf "$tree"
+}
+
+# websocketpp's headers (it is header-only), as Debian patches them, for zamu-tracker touch.
+fetch_websocketpp() {
+  local out=$deps/websocketpp
+  [ -f "$out/include/websocketpp/server.hpp" ] && return 0
+  echo "== websocketpp for 32-bit Windows (headers)" >&2
+  local tree=$deps/websocketpp-tree
+  rm -rf "$tree" "$out"
+  fetch_debian_source libwebsocketpp-dev "$tree"
+  mkdir -p "$out/include"
+  cp -r "$tree/websocketpp" "$out/include/"
+  cp "$tree/COPYING" "$out/COPYING"
+  rm -rf "$tree"
+}
+
 build_ace
 build_oscpack
 build_iconv
 fetch_httplib
+build_qrencode
+fetch_websocketpp

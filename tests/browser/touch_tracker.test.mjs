@@ -39,8 +39,8 @@ try {
   const tool = start(opts.tracker, ['touch', '--listen', '127.0.0.1:0', '--port', '0', '--token',
     '-v']);
   running.push(tool);
-  const [, url] = await tool.waitFor(/touch page: (\S+)\n/, 'out');
-  const [, framesAt] = await tool.waitFor(/frames on (\S+)\n/, 'out');
+  const [, url] = await tool.waitFor(/touch page: (\S+)\r?\n/, 'out');
+  const [, framesAt] = await tool.waitFor(/frames on (\S+)\r?\n/, 'out');
   check(/^http:\/\/127\.0\.0\.1:\d+\/\?t=[0-9a-f]{32}$/.test(url), `the page's URL carries a 128-bit token: ${url}`);
   const host = start(opts.host, ['--xtra', opts.xtra, '--json', framesAt]);
   running.push(host);

@@ -1,11 +1,10 @@
 #include "tools/touch_tracker/access_token.h"
 
 #include <qrencode.h>
-#include <sys/random.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
+
+#include "tools/touch_tracker/touch_system.h"
 
 namespace zamu {
 namespace touch {
@@ -18,15 +17,10 @@ constexpr int kQuietZone = 2;
 
 bool MakeAccessToken(std::string* token, std::string* error) {
   unsigned char bytes[kTokenBytes];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = std::string("no random bytes for the access token: ") + std::strerror(errno);
-      return false;
-    }
-    got += static_cast<size_t>(n);
+  std::string why;
+  if (!SystemRandomBytes(bytes, sizeof bytes, &why)) {
+    *error = "no random bytes for the access token: " + why;
+    return false;
   }
   static const char kHex[] = "0123456789abcdef";
   token->clear();

@@ -1,11 +1,5 @@
 #include "tools/touch_tracker/page_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <websocketpp/config/core.hpp>
 #include <websocketpp/server.hpp>
 
@@ -24,15 +18,8 @@ constexpr size_t kMaxUnsent = 256 * 1024;
 // How long a connection that was answered may take to close its end.
 constexpr auto kLinger = std::chrono::seconds(2);
 
-std::string PeerOf(int fd) {
-  sockaddr_in addr{};
-  socklen_t len = sizeof addr;
-  char text[INET_ADDRSTRLEN] = "?";
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-  }
-  return std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
-}
+// What a failed send or receive means: try again at once, wait for readiness, or give up.
+SocketError LastError() { return ClassifySocketError(LastSocketError()); }
 
 std::string PlainResponse(int status, const char* reason, const std::string& body) {
   return "HTTP/1.1 " + std::to_string(status) + " " + reason +
@@ -57,8 +44,8 @@ struct PageServer::Endpoint {
 // from a websocketpp connection (the page's link or a plain HTTP answer).
 class PageServer::Link : public ReadyHandler {
  public:
-  Link(PageServer* owner, Socket fd, Clock::time_point now)
-      : owner_(owner), fd_(std::move(fd)), peer_(PeerOf(fd_.get())), since_(now) {}
+  Link(PageServer* owner, Socket fd, const Ipv4Endpoint& peer, Clock::time_point now)
+      : owner_(owner), fd_(std::move(fd)), peer_(EndpointText(peer)), since_(now) {}
 
   ~Link() override {
     if (connection_ != nullptr) {
@@ -72,7 +59,7 @@ class PageServer::Link : public ReadyHandler {
     }
   }
 
-  int fd() const { return fd_.get(); }
+  SocketHandle fd() const { return fd_.get(); }
   bool ended() const { return ended_; }
 
   void OnReady(uint32_t events) override {
@@ -100,15 +87,16 @@ class PageServer::Link : public ReadyHandler {
   void Read() {
     char buffer[16384];
     for (;;) {
-      ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+      ptrdiff_t n = ReceiveSome(fd_.get(), buffer, sizeof buffer);
       if (n > 0) {
         if (closing_) continue;  // an answered connection: its input no longer matters
         Take(buffer, static_cast<size_t>(n));
         if (ended_) return;
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      const SocketError error = n < 0 ? LastError() : SocketError::kNone;
+      if (error == SocketError::kInterrupted) continue;
+      if (error == SocketError::kWouldBlock) return;
       // The peer closed its end, or the connection failed.
       if (connection_ != nullptr && !closing_) connection_->eof();
       return End();
@@ -244,13 +232,14 @@ class PageServer::Link : public ReadyHandler {
     if (ended_) return;
     if (unsent_.empty()) {
       while (size > 0) {
-        ssize_t n = ::send(fd_.get(), data, size, MSG_NOSIGNAL);
+        ptrdiff_t n = SendSome(fd_.get(), data, size);
+        const SocketError error = n < 0 ? LastError() : SocketError::kNone;
         if (n > 0) {
           data += n;
           size -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
+        } else if (error == SocketError::kInterrupted) {
           continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        } else if (error == SocketError::kWouldBlock) {
           break;
         } else {
           return End();
@@ -265,19 +254,20 @@ class PageServer::Link : public ReadyHandler {
 
   void Flush() {
     while (!unsent_.empty()) {
-      ssize_t n = ::send(fd_.get(), unsent_.data(), unsent_.size(), MSG_NOSIGNAL);
+      ptrdiff_t n = SendSome(fd_.get(), unsent_.data(), unsent_.size());
+      const SocketError error = n < 0 ? LastError() : SocketError::kNone;
       if (n > 0) {
         unsent_.erase(0, static_cast<size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
+      } else if (error == SocketError::kInterrupted) {
         continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      } else if (error == SocketError::kWouldBlock) {
         return;
       } else {
         return End();
       }
     }
     owner_->loop_->Modify(fd_.get(), Readiness::kReadable);
-    if (closing_) ::shutdown(fd_.get(), SHUT_WR);
+    if (closing_) ShutdownSend(fd_.get());
   }
 
   // What was written goes out, then this end closes; the peer's close ends the link.
@@ -285,7 +275,7 @@ class PageServer::Link : public ReadyHandler {
     if (closing_) return;
     closing_ = true;
     closingSince_ = Clock::now();
-    if (unsent_.empty()) ::shutdown(fd_.get(), SHUT_WR);
+    if (unsent_.empty()) ShutdownSend(fd_.get());
   }
 
   void End() {
@@ -329,7 +319,7 @@ PageServer::PageServer(EventLoop* loop, PageServerOptions options, PageListener*
 
 PageServer::~PageServer() {
   for (auto& link : links_) {
-    if (!link->ended() && link->fd() >= 0) loop_->Remove(link->fd());
+    if (!link->ended() && link->fd() != kNoSocket) loop_->Remove(link->fd());
   }
   links_.clear();
   if (listener_.valid()) loop_->Remove(listener_.get());
@@ -347,15 +337,16 @@ bool PageServer::Listen(std::string* error) {
 
 void PageServer::OnReady(uint32_t) {
   for (;;) {
-    Socket fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    Ipv4Endpoint peer;
+    int error = 0;
+    Socket fd = AcceptConnection(listener_.get(), &peer, &error);
     if (!fd.valid()) return;
     if (links_.size() >= options_.maxConnections) {
       if (++tooMany_ == 1) Note("too many connections: further ones are closed");
       continue;
     }
-    int on = 1;
-    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto link = std::make_unique<Link>(this, std::move(fd), Clock::now());
+    SetNoDelay(fd.get());
+    auto link = std::make_unique<Link>(this, std::move(fd), peer, Clock::now());
     if (!loop_->Add(link->fd(), Readiness::kReadable, link.get())) continue;
     links_.push_back(std::move(link));
   }

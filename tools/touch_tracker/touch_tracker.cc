@@ -1,10 +1,5 @@
 #include "tools/touch_tracker/touch_tracker.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <vector>
@@ -13,6 +8,7 @@
 #include "tools/touch_tracker/page_assets.h"
 #include "tools/touch_tracker/page_report.h"
 #include "tools/touch_tracker/touch_frame.h"
+#include "tools/touch_tracker/touch_system.h"
 
 namespace zamu {
 namespace {
@@ -24,23 +20,16 @@ constexpr auto kQuietPage = std::chrono::seconds(2);
 constexpr int kHousekeepingMs = 250;
 
 bool IsLoopback(const std::string& address) {
-  in_addr addr{};
-  return ::inet_pton(AF_INET, address.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
+  uint32_t addr = 0;
+  return ParseIpv4(address, &addr) && (addr >> 24) == 127;
 }
 
 // The machine's IPv4 addresses, loopback last.
 std::vector<std::string> LocalAddresses() {
   std::vector<std::string> out, loopback;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return out;
-  for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
-    if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN];
-    const auto* in = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
-    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr) continue;
+  for (const std::string& text : touch::MachineAddresses()) {
     (IsLoopback(text) ? loopback : out).push_back(text);
   }
-  ::freeifaddrs(list);
   out.insert(out.end(), loopback.begin(), loopback.end());
   return out;
 }
@@ -97,7 +86,7 @@ bool TouchTracker::Start(std::string* error) {
     out_ << "also at: http://" << shown[i] << ":" << pagePort << "/" << query << "\n";
   }
   if (!loopback) {
-    out_ << touch::TerminalQrCode(url, ::isatty(STDOUT_FILENO) == 1);
+    out_ << touch::TerminalQrCode(url, touch::OutputIsTerminal());
     out_ << "open it on a phone on the same network (the code above holds the address)\n";
   }
   out_ << "frames on " << frames_->address() << std::endl;
