@@ -12,9 +12,13 @@ case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exi
 zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 version=$2 project_version=$3
 
+wine_run=$(cd "$(dirname "$0")/../../scripts/win32" && pwd)/wine-run.sh
+
 work=$(mktemp -d)
 serve_pid=""
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The project's way of running Wine (wine-run.sh), in a prefix of this test's own.
+export ZAMU_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY ZAMU_XTRA
 cleanup() {
   [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null || true
@@ -104,9 +108,9 @@ else
 fi
 
 # Under Wine, in a prefix made now: zamu-host.exe from the zip's folder with no --xtra.
-wineboot -i >/dev/null 2>&1 && wineserver -w
+"$wine_run"
 cd "$dir"
-if wine zamu-host.exe --json --count 12 >"$work/builtin.json" 2>"$work/builtin.err" &&
+if "$wine_run" zamu-host.exe --json --count 12 >"$work/builtin.json" 2>"$work/builtin.err" &&
   [ "$(tr -d '\r' <"$work/builtin.json" | head -1)" = '{"CMD":0,"CID":1}' ] &&
   [ "$(grep -c '^{"CMD":3,"CID":1,"VEV":\[' "$work/builtin.json")" -eq 11 ]; then
   pass wine.ZamuHostLoadsTheZipsXtraAndStreamsTheBuiltInTracker
@@ -124,7 +128,7 @@ else
   address=$(sed -n 's/^listening on \([0-9.:]*\).*/\1/p' "$work/serve.out" | head -1)
   if [ -z "$address" ]; then
     fail wine.ZamuHostStreamsZamuTrackerServe "serve did not start: $(cat "$work/serve.out" "$work/serve.err")"
-  elif wine zamu-host.exe --json --count 6 "$address" >"$work/serve.json" 2>"$work/host.err" &&
+  elif "$wine_run" zamu-host.exe --json --count 6 "$address" >"$work/serve.json" 2>"$work/host.err" &&
     [ "$(tr -d '\r' <"$work/serve.json" | head -1)" = '{"CMD":0,"CID":1}' ] &&
     [ "$(grep -c '^{"CMD":3,"CID":1,"VEV":\[' "$work/serve.json")" -eq 5 ]; then
     pass wine.ZamuHostStreamsZamuTrackerServe
