@@ -2,15 +2,13 @@
 // by another in the same batch, and a paused socket told again only when its pause is over.
 #include "tools/event_loop/event_loop.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <functional>
 #include <vector>
 
+#include "tools/common/listener.h"
 #include "tools/common/socket.h"
 
 namespace zamu {
@@ -31,19 +29,22 @@ struct Pair {
   Socket a, b;
 };
 
+// The accept waits for the connect to end; both are the tools' own portable calls, so that
+// the test runs against either platform's wait.
 Pair ConnectedPair() {
-  Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  EXPECT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  EXPECT_EQ(::listen(listener.get(), 1), 0);
-  EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  Pair pair{Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), Socket()};
-  EXPECT_EQ(::connect(pair.a.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  pair.b = Socket(::accept(listener.get(), nullptr, nullptr));
-  EXPECT_TRUE(pair.b.valid());
+  std::string error;
+  uint16_t port = 0;
+  Socket listener =
+      BindSocket(SocketType::kStream, "127.0.0.1", &port, SocketMode::kBlocking, &error);
+  EXPECT_TRUE(listener.valid()) << error;
+  int code = 0;
+  Pair pair{StartConnect(Ipv4Endpoint{0x7f000001, port}, &code), Socket()};
+  EXPECT_TRUE(pair.a.valid()) << SocketErrorText(code);
+  Ipv4Endpoint peer;
+  pair.b = AcceptConnection(listener.get(), &peer, &code);
+  EXPECT_TRUE(pair.b.valid()) << SocketErrorText(code);
+  EXPECT_EQ(AwaitConnect(pair.a.get(), kNoSocket, 60000), ConnectWait::kEnded);
+  EXPECT_EQ(ConnectOutcome(pair.a.get()), 0);
   return pair;
 }
 
@@ -75,7 +76,7 @@ TEST_F(EventLoopTest, TellsReadableWritableAndTheEndOfTheStream) {
   recorder.told.clear();
   loop_.RunOnce(0);
   EXPECT_TRUE(recorder.told.empty());
-  ASSERT_EQ(::send(pair.a.get(), "x", 1, 0), 1);
+  ASSERT_EQ(SendSome(pair.a.get(), "x", 1), 1);
   RunUntil(&loop_, [&] { return !recorder.told.empty(); });
   ASSERT_FALSE(recorder.told.empty());
   EXPECT_EQ(recorder.told.back(), Readiness::kReadable);
@@ -85,7 +86,7 @@ TEST_F(EventLoopTest, TellsReadableWritableAndTheEndOfTheStream) {
   loop_.RunOnce(0);
   EXPECT_EQ(recorder.told.size(), 1u);
   char byte;
-  ASSERT_EQ(::recv(pair.b.get(), &byte, 1, 0), 1);
+  ASSERT_EQ(ReceiveSome(pair.b.get(), &byte, 1), 1);
   pair.a.Reset();
   recorder.told.clear();
   RunUntil(&loop_, [&] { return !recorder.told.empty(); });
@@ -121,6 +122,25 @@ TEST_F(EventLoopTest, APausedSocketIsToldAgainOnceItsPauseIsOver) {
   ASSERT_FALSE(recorder.told.empty());
   EXPECT_GE(std::chrono::steady_clock::now() - paused, pause);
   loop_.Remove(pair.b.get());
+}
+
+// A non-blocking connect that nobody answers ends as an error the loop tells (Windows' select
+// tells it only through its exception set, which the loop asks for with kWritable).
+TEST_F(EventLoopTest, AConnectNobodyAnswersIsToldAsAnError) {
+  std::string error;
+  uint16_t port = 0;
+  Socket(BindSocket(SocketType::kStream, "127.0.0.1", &port, SocketMode::kBlocking, &error));
+  ASSERT_NE(port, 0) << error;  // closed again: nothing listens there now
+  int code = 0;
+  Socket socket = StartConnect(Ipv4Endpoint{0x7f000001, port}, &code);
+  if (!socket.valid()) GTEST_SKIP() << "refused at once: " << SocketErrorText(code);
+  Recorder recorder;
+  ASSERT_TRUE(loop_.Add(socket.get(), Readiness::kWritable, &recorder));
+  RunUntil(&loop_, [&] { return !recorder.told.empty(); });
+  ASSERT_FALSE(recorder.told.empty());
+  EXPECT_NE(recorder.told.back() & (Readiness::kError | Readiness::kHangUp), 0u);
+  EXPECT_NE(ConnectOutcome(socket.get()), 0);
+  loop_.Remove(socket.get());
 }
 
 }  // namespace
