@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <sstream>
 
 extern char** environ;
 
@@ -21,7 +23,44 @@ void CloseFd(int* fd) {
   *fd = -1;
 }
 
+// Drops the CR of every CRLF in text from `from` on (a CR at the end waits for the next read).
+void DropCarriageReturns(std::string* text, size_t from) {
+  size_t to = from;
+  for (size_t i = from; i < text->size(); ++i) {
+    if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+    (*text)[to++] = (*text)[i];
+  }
+  text->resize(to);
+}
+
 }  // namespace
+
+ProgramUnderTest ProgramFromEnvironment(const char* variable, const std::string& native) {
+  ProgramUnderTest under;
+  const char* other = std::getenv(variable);
+  if (other == nullptr || *other == '\0') {
+    under.program = native;
+    return under;
+  }
+  under.program = other;
+  const char* emulator = std::getenv("ZAMU_TEST_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0') {
+    std::istringstream words(emulator);
+    std::vector<std::string> command;
+    for (std::string word; words >> word;) command.push_back(word);
+    under.leading.assign(command.begin() + 1, command.end());
+    under.leading.push_back(other);
+    under.program = command[0];
+    under.emulated = true;
+  }
+  return under;
+}
+
+std::vector<std::string> CommandWords(const ProgramUnderTest& program) {
+  std::vector<std::string> words = {program.program};
+  words.insert(words.end(), program.leading.begin(), program.leading.end());
+  return words;
+}
 
 int MillisLeft(Clock::time_point deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -72,6 +111,13 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   return true;
 }
 
+bool ChildProcess::Start(const ProgramUnderTest& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all = program.leading;
+  all.insert(all.end(), args.begin(), args.end());
+  crlf_ = program.emulated;
+  return Start(program.program, all);
+}
+
 template <typename Done>
 void ChildProcess::Pump(Clock::time_point deadline, Done done) {
   while (!done() && (outFd_ >= 0 || errFd_ >= 0)) {
@@ -86,7 +132,9 @@ void ChildProcess::Pump(Clock::time_point deadline, Done done) {
       char chunk[4096];
       ssize_t got = ::read(*fdOf[i], chunk, sizeof chunk);
       if (got > 0) {
+        const size_t from = textOf[i]->empty() ? 0 : textOf[i]->size() - 1;
         textOf[i]->append(chunk, static_cast<size_t>(got));
+        if (crlf_) DropCarriageReturns(textOf[i], from);
       } else if (got == 0 || errno != EINTR) {
         CloseFd(fdOf[i]);
       }
@@ -145,8 +193,11 @@ bool ChildProcess::StopWith(int signal, std::chrono::milliseconds timeout, int* 
   return WaitExit(timeout, status);
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         std::chrono::milliseconds timeout) {
+namespace {
+
+template <typename Program>
+ProgramResult RunToItsEnd(const Program& program, const std::vector<std::string>& args,
+                          std::chrono::milliseconds timeout) {
   ProgramResult result;
   ChildProcess child;
   if (!child.Start(program, args)) return result;
@@ -158,6 +209,18 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   result.out = child.out();
   result.err = child.err();
   return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout) {
+  return RunToItsEnd(program, args, timeout);
+}
+
+ProgramResult RunProgram(const ProgramUnderTest& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout) {
+  return RunToItsEnd(program, args, timeout);
 }
 
 }  // namespace zamu

@@ -1,5 +1,7 @@
 // A program that a test runs: started with posix_spawn, its stdout and stderr read through
-// pipes, every wait bounded by a time-out.
+// pipes, every wait bounded by a time-out. The program may be a Windows build run through an
+// emulator (Wine), named by the environment: the win32 suite runs the tools' command-line tests
+// so, natively, against the .exe files.
 #ifndef ZAMU_TESTS_SUPPORT_CHILD_PROCESS_H_
 #define ZAMU_TESTS_SUPPORT_CHILD_PROCESS_H_
 
@@ -10,6 +12,19 @@
 #include <vector>
 
 namespace zamu {
+
+// What a test starts for a program: the program itself, or an emulator with the program as its
+// first argument.
+struct ProgramUnderTest {
+  std::string program;               // what is spawned
+  std::vector<std::string> leading;  // arguments before the program's own
+  bool emulated = false;  // a Windows program: its text output ends lines with CRLF, and a
+                          // stop as Ctrl-C is SIGINT (Wine makes it the console's Ctrl-C)
+};
+
+// `native` itself, unless the environment variable `variable` names another program; then
+// ZAMU_TEST_EMULATOR, when set, is the command (words split at spaces) that runs that one.
+ProgramUnderTest ProgramFromEnvironment(const char* variable, const std::string& native);
 
 class ChildProcess {
  public:
@@ -22,6 +37,9 @@ class ChildProcess {
 
   // Starts program with args (not counting the program itself); stdin is /dev/null.
   bool Start(const std::string& program, const std::vector<std::string>& args);
+  // The same for a program under test. An emulated one's output reads as a native one's: its
+  // CRLF line ends become LF.
+  bool Start(const ProgramUnderTest& program, const std::vector<std::string>& args);
 
   // The next line of stdout without its newline; false at end of output or after the time-out.
   bool ReadLine(std::string* line, std::chrono::milliseconds timeout);
@@ -49,6 +67,7 @@ class ChildProcess {
   void Pump(std::chrono::steady_clock::time_point deadline, Done done);
 
   pid_t pid_ = -1;
+  bool crlf_ = false;  // output lines end with CRLF, to be read as LF
   int outFd_ = -1, errFd_ = -1;
   std::string out_, err_;
   size_t lineStart_ = 0;  // where the next unread line of out_ begins
@@ -69,6 +88,11 @@ struct ProgramResult {
 // Runs a program to its end; one that outlives the time-out is killed.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          std::chrono::milliseconds timeout);
+ProgramResult RunProgram(const ProgramUnderTest& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout);
+
+// The words that start a program under test, for a shell command line ("$@").
+std::vector<std::string> CommandWords(const ProgramUnderTest& program);
 
 }  // namespace zamu
 

@@ -103,10 +103,8 @@ TEST(ZamuTrackerCheck, JsonEndsWithTheSummaryAndTheExitStatus) {
 TEST(ZamuTrackerCheck, StopsWhenNobodyReadsTheReport) {
   ZamuTrackerProcess tracker;
   ASSERT_TRUE(tracker.Start({"serve", "--fps", "500", "--port", "0"}));
-  ProgramResult r = RunProgram("/bin/sh",
-                               {"-c", "\"$0\" check \"$1\" --seconds 60 --json | head -n 1",
-                                kZamuTracker, tracker.address()},
-                               kPatience);
+  ProgramResult r = RunThroughShell(
+      "a=$1; shift; \"$@\" check \"$a\" --seconds 60 --json | head -n 1", {tracker.address()});
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.out.rfind("{\"frame\":1,", 0), 0u) << r.out;
 }
@@ -179,8 +177,7 @@ TEST(ZamuTrackerDump, RawBytesFromStandardInput) {
   TempFile file("capture.bin");
   WriteFile(file.path(), kFrame + kFrame + kFrame);
   ProgramResult r =
-      RunProgram("/bin/sh", {"-c", "exec \"$0\" dump - --json < \"$1\"", kZamuTracker, file.path()},
-                 kPatience);
+      RunThroughShell("f=$1; shift; exec \"$@\" dump - --json < \"$f\"", {file.path()});
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(

@@ -1,4 +1,6 @@
 // Runs the zamu-tracker program for a test and learns its port from its "listening on" line.
+// The program is the build's, or the one ZAMU_TRACKER_UNDER_TEST names (zamu-tracker.exe in
+// the win32 suite, through the emulator ZAMU_TEST_EMULATOR names).
 #ifndef ZAMU_TESTS_TOOLS_ZAMU_TRACKER_PROCESS_H_
 #define ZAMU_TESTS_TOOLS_ZAMU_TRACKER_PROCESS_H_
 
@@ -19,19 +21,36 @@ namespace zamu {
 // Generous, for sanitizer builds on a busy two-core machine; only failures wait this long.
 inline constexpr std::chrono::milliseconds kPatience{60000};
 
-inline const std::string kZamuTracker = ZAMU_TRACKER_BINARY;
+inline const ProgramUnderTest kZamuTracker =
+    ProgramFromEnvironment("ZAMU_TRACKER_UNDER_TEST", ZAMU_TRACKER_BINARY);
+
+// How a test stops a server as Ctrl-C would: SIGTERM, a stop asked for (status 0); under
+// Windows, which has no SIGTERM, Ctrl-C itself (status 130).
+inline int StopSignal() { return kZamuTracker.emulated ? SIGINT : SIGTERM; }
+inline int StatusAfterStop() { return kZamuTracker.emulated ? 128 + SIGINT : 0; }
+
+// Runs `script` in /bin/sh with `args` as its first arguments and the words that start
+// zamu-tracker after them ("$@" once the script has shifted its own away).
+inline ProgramResult RunThroughShell(const std::string& script,
+                                     const std::vector<std::string>& args) {
+  ProgramUnderTest shell{"/bin/sh", {"-c", script, "sh"}, kZamuTracker.emulated};
+  shell.leading.insert(shell.leading.end(), args.begin(), args.end());
+  const std::vector<std::string> words = CommandWords(kZamuTracker);
+  shell.leading.insert(shell.leading.end(), words.begin(), words.end());
+  return RunProgram(shell, {}, kPatience);
+}
 
 class ZamuTrackerProcess {
  public:
   ZamuTrackerProcess() = default;
-  // Stops a tracker still running as Ctrl-C would; it must exit cleanly, which in sanitizer
-  // builds also means it reported nothing.
+  // Stops a tracker still running (StopSignal); it must exit cleanly, which in sanitizer builds
+  // also means it reported nothing.
   ~ZamuTrackerProcess() {
     int status = 0;
     if (!started_ || exited_ || child_.pid() <= 0) return;
-    if (!child_.StopWith(SIGTERM, kPatience, &status)) {
-      ADD_FAILURE() << "zamu-tracker did not stop on SIGTERM";
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!child_.StopWith(StopSignal(), kPatience, &status)) {
+      ADD_FAILURE() << "zamu-tracker did not stop on signal " << StopSignal();
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != StatusAfterStop()) {
       ADD_FAILURE() << "zamu-tracker ended with wait status " << status << ": " << child_.err();
     }
   }

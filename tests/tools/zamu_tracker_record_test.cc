@@ -59,11 +59,12 @@ std::vector<std::string> BytesOf(const std::vector<RecordEntry>& records) {
 }
 
 TEST(ZamuTrackerRecord, OnATerminalALineASecondSaysHowItGoes) {
+  if (kZamuTracker.emulated) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   ZamuTrackerProcess tracker;
   ASSERT_TRUE(tracker.Start({"serve", "--fps", "100"}));
   TempFile file("progress.ztr");
   TerminalProcess record;
-  ASSERT_TRUE(record.Start(kZamuTracker, {"record", tracker.address(), file.path()}));
+  ASSERT_TRUE(record.Start(kZamuTracker.program, {"record", tracker.address(), file.path()}));
   const std::string line = "\rzamu-tracker: recording " + file.path() + ": ";
   // One line at once, then a new one each second, each in the place of the one before.
   ASSERT_TRUE(record.WaitFor(line, kPatience)) << record.screen();

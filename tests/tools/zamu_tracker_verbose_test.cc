@@ -20,9 +20,9 @@ using Read = LoopbackClient::Read;
 // Stops the tracker and answers all it wrote on stderr.
 std::string StopAndTakeLog(ZamuTrackerProcess& tracker) {
   int status = 0;
-  EXPECT_TRUE(tracker.Signal(SIGTERM));
+  EXPECT_TRUE(tracker.Signal(StopSignal()));
   EXPECT_TRUE(tracker.WaitExit(&status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == StatusAfterStop()) << status;
   return tracker.err();
 }
 

@@ -37,6 +37,43 @@ Socket Own(SOCKET socket) {
   return Socket(static_cast<SocketHandle>(socket));
 }
 
+// The usual texts of the codes a tool meets, for a system without Winsock's message table
+// (Wine has none): the words POSIX systems use for them.
+const char* KnownSocketErrorText(int code) {
+  switch (code) {
+    case WSAEADDRINUSE:
+      return "Address already in use";
+    case WSAEADDRNOTAVAIL:
+      return "Cannot assign requested address";
+    case WSAEACCES:
+      return "Permission denied";
+    case WSAECONNREFUSED:
+      return "Connection refused";
+    case WSAECONNRESET:
+      return "Connection reset by peer";
+    case WSAECONNABORTED:
+      return "Software caused connection abort";
+    case WSAETIMEDOUT:
+      return "Connection timed out";
+    case WSAENETUNREACH:
+      return "Network is unreachable";
+    case WSAEHOSTUNREACH:
+      return "No route to host";
+    case WSAEMFILE:
+      return "Too many open files";
+    case WSAENOBUFS:
+      return "No buffer space available";
+    case WSAHOST_NOT_FOUND:
+      return "Name or service not known";
+    case WSATRY_AGAIN:
+      return "Temporary failure in name resolution";
+    case WSANO_DATA:
+      return "No address associated with hostname";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 void CloseSocket(SocketHandle handle) { ::closesocket(Native(handle)); }
@@ -60,8 +97,9 @@ std::string SocketErrorText(int code) {
          (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.' || text[n - 1] == ' ')) {
     --n;
   }
-  if (n == 0) return "error " + std::to_string(code);
-  return std::string(text, n);
+  if (n > 0) return std::string(text, n);
+  if (const char* known = KnownSocketErrorText(code)) return known;
+  return "error " + std::to_string(code);
 }
 
 SocketError ClassifySocketError(int code) {
