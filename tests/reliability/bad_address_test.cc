@@ -21,7 +21,8 @@ TEST_F(BadAddress, UnusableAddressesLeaveMinusOne) {
   ScriptedTrackerServer server;
   ASSERT_TRUE(server.ok());
   const std::string port = std::to_string(server.port());
-  const std::string nobody = std::to_string(UnusedLoopbackPort());
+  RefusingLoopbackPort refusing;  // held: no other program can take the port and answer
+  const std::string nobody = std::to_string(refusing.port());
   const std::string overlongLabel(64, 'a');  // DNS labels hold at most 63 bytes
   const std::vector<std::string> unusable = {
       "",

@@ -19,8 +19,10 @@ constexpr int kAttempts = 300;
 using RefusedStorm = XtraSession;
 
 TEST_F(RefusedStorm, EveryRefusalIsOneCmd1AndUsesNoId) {
-  RefusingLoopbackPort refusing;
-  const std::string nobody = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+  // Two ports held, not listening: a port merely released could be taken by another program
+  // of a busy machine (one that binds port 0) and then answer.
+  RefusingLoopbackPort refusing, another;
+  const std::string nobody = another.address();
   ScriptedTrackerServer server;
   ASSERT_TRUE(server.ok());
   EventRecorder recorder(host_);

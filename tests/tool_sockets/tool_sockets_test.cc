@@ -109,21 +109,32 @@ TEST(ToolSockets, AnEmptyBacklogIsNoneWaiting) {
   EXPECT_EQ(AcceptError::kNoneWaiting, ClassifyAcceptError(code)) << SocketErrorText(code);
 }
 
-TEST(ToolSockets, NothingListeningIsRefused) {
-  // A port that was free a moment ago: bound, then closed.
-  uint16_t port = 0;
-  std::string error;
-  ASSERT_TRUE(
-      BindSocket(SocketType::kStream, "127.0.0.1", &port, SocketMode::kBlocking, &error).valid())
-      << error;
-  Ipv4Endpoint to;
-  ASSERT_TRUE(ResolveIpv4("127.0.0.1", port, &to, &error)) << error;
+// A port that was free a moment ago: bound, then closed. Another program of a busy machine may
+// take it meanwhile and answer; then the next one is tried.
+int ConnectToAReleasedPort() {
   int code = 0;
-  Socket client = StartConnect(to, &code);
-  if (client.valid() && ClassifySocketError(code) == SocketError::kInProgress) {
-    ASSERT_EQ(ConnectWait::kEnded, AwaitConnect(client.get(), kNoSocket, kPatienceMs));
-    code = ConnectOutcome(client.get());
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    uint16_t port = 0;
+    std::string error;
+    if (!BindSocket(SocketType::kStream, "127.0.0.1", &port, SocketMode::kBlocking, &error)
+             .valid()) {
+      ADD_FAILURE() << error;
+      return 0;
+    }
+    Ipv4Endpoint to;
+    EXPECT_TRUE(ResolveIpv4("127.0.0.1", port, &to, &error)) << error;
+    Socket client = StartConnect(to, &code);
+    if (client.valid() && ClassifySocketError(code) == SocketError::kInProgress) {
+      EXPECT_EQ(ConnectWait::kEnded, AwaitConnect(client.get(), kNoSocket, kPatienceMs));
+      code = ConnectOutcome(client.get());
+    }
+    if (code != 0) return code;
   }
+  return code;
+}
+
+TEST(ToolSockets, NothingListeningIsRefused) {
+  const int code = ConnectToAReleasedPort();
   EXPECT_EQ(SocketError::kRefused, ClassifySocketError(code)) << SocketErrorText(code);
   const std::string text = SocketErrorText(code);
   EXPECT_FALSE(text.empty());

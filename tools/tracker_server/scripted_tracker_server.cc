@@ -232,13 +232,4 @@ RefusingLoopbackPort::~RefusingLoopbackPort() {
 
 std::string RefusingLoopbackPort::address() const { return LoopbackAddress(port_); }
 
-uint16_t UnusedLoopbackPort() {
-  ACE::init();
-  uint16_t port = 0;
-  ACE_HANDLE fd = BindLoopback(&port);
-  if (fd != ACE_INVALID_HANDLE) ACE_OS::closesocket(fd);
-  ACE::fini();
-  return port;
-}
-
 }  // namespace zamu

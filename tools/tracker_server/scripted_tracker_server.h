@@ -89,9 +89,6 @@ class RefusingLoopbackPort {
   uint16_t port_ = 0;
 };
 
-// A loopback port where nothing listens right now (bound once, then released).
-uint16_t UnusedLoopbackPort();
-
 }  // namespace zamu
 
 #endif  // ZAMU_TOOLS_TRACKER_SERVER_SCRIPTED_TRACKER_SERVER_H_
