@@ -11,7 +11,7 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { blobsInColour, panelShowsFrames } from './blob_view_checks.mjs';
+import { blobsInColour, pageWithTrails, panelShowsFrames } from './blob_view_checks.mjs';
 import { checker, launchBrowser, start, testOptions } from './harness.mjs';
 
 const name = 'blob_view.test';
@@ -133,15 +133,7 @@ try {
     const { host, url } = await startHost([]);
     running.push(host);
     check(url.startsWith('http://127.0.0.1:'), `zamu-host serves on loopback: ${url}`);
-    const page = await newPage();
-    await page.setViewport({ width: 1280, height: 720 });
-    await page.goto(url, { waitUntil: 'domcontentloaded' });
-    // A second of frames, so that the screenshot shows trails. The panel counts the host's
-    // frames, which run ahead of a page that loaded late: the page's own count, and trails long
-    // enough to judge, are awaited too.
-    await page.waitForFunction(panelShowsFrames, { polling: 100 }, 1, 30);
-    await page.waitForFunction(() => window.blobView.frames >= 30 &&
-      window.blobView.trails.some(trail => trail.points.length >= 8), { polling: 100 });
+    const page = await pageWithTrails(newPage, url);
     let drawn = await page.evaluate(blobsInColour);
     check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs),
       `the canvas shows the blobs in the connection's colour (${drawn.inColour} of ${drawn.blobs})`);

@@ -1,5 +1,5 @@
 // What a test of zamu-host --view's page checks inside the page, for the Linux and the Windows
-// zamu-host alike (puppeteer runs each function in the page).
+// zamu-host alike (puppeteer runs the functions marked "inside the page" in the page).
 
 // Inside the page: the blobs of the latest drawing, and how many of them the canvas shows in
 // their connection's colour (a pixel of it within a 5x5 square around each centre). A few may
@@ -40,3 +40,16 @@ export const panelShowsFrames = (cid, frames) => {
     Number(document.getElementById('count-frames').textContent) >= frames &&
     window.blobView.drawn.some(d => d.cid === cid && d.points.length > 0);
 };
+
+// A tab at 1280x720 on the page at `url` once it has shown connection 1 with a second of frames,
+// so that a screenshot shows trails. The panel counts the host's frames, which run ahead of a
+// page that loaded late: the page's own count, and trails long enough to judge, are awaited too.
+export async function pageWithTrails(newPage, url) {
+  const page = await newPage();
+  await page.setViewport({ width: 1280, height: 720 });
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  await page.waitForFunction(panelShowsFrames, { polling: 100 }, 1, 30);
+  await page.waitForFunction(() => window.blobView.frames >= 30 &&
+    window.blobView.trails.some(trail => trail.points.length >= 8), { polling: 100 });
+  return page;
+}

@@ -15,7 +15,7 @@ import net from 'node:net';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { blobsInColour, panelShowsFrames } from '../browser/blob_view_checks.mjs';
+import { blobsInColour, pageWithTrails } from '../browser/blob_view_checks.mjs';
 import { checker, launchBrowser, patience, start } from '../browser/harness.mjs';
 
 const name = 'view_page.test';
@@ -73,12 +73,7 @@ try {
   const port = Number(new URL(url).port);
   check(url.startsWith('http://127.0.0.1:'), `zamu-host.exe serves on loopback: ${url}`);
 
-  const page = await newPage();
-  await page.setViewport({ width: 1280, height: 720 });
-  await page.goto(url, { waitUntil: 'domcontentloaded' });
-  await page.waitForFunction(panelShowsFrames, { polling: 100 }, 1, 30);
-  await page.waitForFunction(() => window.blobView.frames >= 30 &&
-    window.blobView.trails.some(trail => trail.points.length >= 8), { polling: 100 });
+  const page = await pageWithTrails(newPage, url);
   const drawn = await page.evaluate(blobsInColour);
   check(drawn.blobs > 0 && drawn.inColour >= Math.ceil(0.9 * drawn.blobs),
     `the canvas shows the blobs in the connection's colour (${drawn.inColour} of ${drawn.blobs})`);
