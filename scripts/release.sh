@@ -3,8 +3,8 @@
 # the Windows and the Linux programs in release builds of their own (build-dist/, apart from
 # the test builds) and packs, in dist/:
 #   zamu-VERSION-windows-x86.zip   zamu.x32, zamu-host.exe and zamu-tracker.exe, stripped and
-#                                  with version resources; README-windows.txt; the licences; GNU
-#                                  libiconv's sources and the module's objects to relink it
+#                                  with version resources; README-windows.txt; the licences; the
+#                                  LGPL libraries' sources and the objects to relink with them
 #   zamu-tools_VERSION_amd64.deb   the Linux tools and zamu.xtra, manual pages, bash completion
 #   zamu-VERSION.tar.gz            the commit's sources
 #   SHA256SUMS
@@ -139,41 +139,58 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }  # a text with Windows line ends
 note "packing the Windows zip"
 name=zamu-$version-windows-x86
 zip_root=$stage/$name
-kit=$zip_root/lgpl/relink
-mkdir -p "$zip_root/licenses" "$zip_root/lgpl/libiconv" "$kit/obj" "$kit/lib"
+mkdir -p "$zip_root/licenses" "$zip_root/lgpl/libiconv"
 
-# The relink kit: the module's objects and the archives in the order of the build's own link
-# (CMake's response files), the exports, and relink.sh, which then makes the zamu.x32 shipped.
-module_dir=$win/module/CMakeFiles/zamu_xtra.dir
-module_path() { case "$1" in /*) echo "$1" ;; *) echo "$win/module/$1" ;; esac; }
-objects="" archives="" system_libraries=""
-for object in $(tr -d '"' <"$module_dir/objects1"); do
-  base=$(basename "$object")
-  [ -e "$kit/obj/$base" ] && fail "two module objects named $base"
-  cp "$(module_path "$object")" "$kit/obj/$base"
-  objects+=" obj/$base"
-done
-for item in $(tr -d '"' <"$module_dir/linkLibs.rsp"); do
-  case "$item" in
-    *libiconv.a) cp "$(module_path "$item")" "$kit/lib/"; archives+=' "$iconv"' ;;
-    *.a) cp -L "$(module_path "$item")" "$kit/lib/"; archives+=" lib/$(basename "$item")" ;;
-    -l*) system_libraries+=" $item" ;;
-    *) fail "unexpected item in the module's link: $item" ;;
-  esac
-done
-[ -f "$kit/lib/libiconv.a" ] || fail "the module's link has no libiconv.a"
-cp host/moa_exports.def "$kit/zamu.def"
-sed -e "s|@OBJECTS@|${objects# }|" -e "s|@ARCHIVES@|${archives# }|" \
-  -e "s|@SYSTEM_LIBRARIES@|${system_libraries# }|" packaging/windows/relink.sh.in >"$kit/relink.sh"
-sh "$kit/relink.sh" >"$logs/relink.log" 2>&1 || { cat "$logs/relink.log" >&2; fail "relink.sh failed"; }
-mv "$kit/zamu.x32" "$zip_root/zamu.x32"
+# A relink kit, lgpl/relink-PROGRAM/, for each program with an LGPL library linked in: the
+# program's objects and the archives in the order of the build's own link (CMake's response
+# files), and relink.sh, which then makes the program shipped.
+relink_kit() {  # target's directory in the build, target, program, LGPL library, flags...
+  local dir=$win/$1 program=$3 library=$4
+  local rules=$dir/CMakeFiles/$2.dir kit=$zip_root/lgpl/relink-$program
+  shift 4
+  local objects="" archives="" system_libraries="" item base source
+  mkdir -p "$kit/obj" "$kit/lib"
+  for item in $(tr -d '"' <"$rules/objects1") $(tr -d '"' <"$rules/linkLibs.rsp"); do
+    case "$item" in /*) source=$item ;; *) source=$dir/$item ;; esac
+    base=$(basename -- "$item")
+    case "$item" in
+      -l*) system_libraries+=" $item" ;;
+      *.a)
+        if [ -e "$kit/lib/$base" ]; then
+          cmp -s "$source" "$kit/lib/$base" || fail "two archives named $base in $program's link"
+        else
+          cp -L "$source" "$kit/lib/$base"
+        fi
+        if [ "$base" = "$library" ]; then archives+=' "$library"'; else archives+=" lib/$base"; fi ;;
+      *)
+        [ -e "$kit/obj/$base" ] && fail "two objects named $base in $program's link"
+        cp "$source" "$kit/obj/$base"
+        objects+=" obj/$base" ;;
+    esac
+  done
+  [ -f "$kit/lib/$library" ] || fail "$program's link has no $library"
+  sed -e "s|@PROGRAM@|$program|g" -e "s|@LIBRARY@|$library|g" -e "s|@FLAGS@|$*|" \
+    -e "s|@OBJECTS@|${objects# }|" -e "s|@ARCHIVES@|${archives# }|" \
+    -e "s|@SYSTEM_LIBRARIES@|${system_libraries# }|" packaging/windows/relink.sh.in >"$kit/relink.sh"
+  sh "$kit/relink.sh" >"$logs/relink-$program.log" 2>&1 ||
+    { cat "$logs/relink-$program.log" >&2; fail "relink.sh of $program failed"; }
+  mv "$kit/$program" "$zip_root/$program"
+}
+link_flags="-static -mthreads -s -Wl,--no-insert-timestamp"
+link_flags+=" -Wl,--major-image-version,0,--minor-image-version,0"
+# zamu.x32 has GNU libiconv; its exports are named by the .def file (and --kill-at).
+mkdir -p "$zip_root/lgpl/relink-zamu.x32"
+cp host/moa_exports.def "$zip_root/lgpl/relink-zamu.x32/zamu.def"
+relink_kit module zamu_xtra zamu.x32 libiconv.a -shared $link_flags -Wl,--kill-at zamu.def
+# zamu-tracker.exe has libqrencode (for touch's QR code).
+relink_kit tools/zamu-tracker zamu-tracker zamu-tracker.exe libqrencode.a $link_flags
+cp "$win/tools/zamu-host/zamu-host.exe" "$zip_root/"
 
-# The programs beside it.
-cp "$win/tools/zamu-host/zamu-host.exe" "$win/tools/zamu-tracker/zamu-tracker.exe" "$zip_root/"
-
-# GNU libiconv's sources as built, with the script that built them.
+# The LGPL libraries' sources as built, with the scripts that built them.
 cp "$deps/iconv/src/iconv-3.0.1.tgz" "$deps/iconv/src/locale_charset.c" \
   scripts/win32/build-libiconv.sh "$zip_root/lgpl/libiconv/"
+mkdir -p "$zip_root/lgpl/libqrencode"
+cp "$deps"/qrencode/src/* scripts/win32/build-libqrencode.sh "$zip_root/lgpl/libqrencode/"
 
 # The licences of Zamu and of every library linked into the three files.
 licence() {  # file name in licenses/, heading, files...
@@ -199,10 +216,12 @@ GPL 3 with the GCC Runtime Library Exception, which lets programs built with GCC
 under any terms. Debian's copyright file of the compiler follows." \
   /usr/share/doc/gcc-mingw-w64-base/copyright
 licence cpp-httplib.txt "cpp-httplib (compiled into zamu-host.exe, for --view)" "$deps/httplib/LICENSE"
-# oscpack goes into the programs whose link names it.
-if grep -qs 'liboscpack\.a' "$win"/tools/*/CMakeFiles/*.dir/linkLibs.rsp; then
-  licence oscpack.txt "oscpack (linked into zamu-tracker.exe, for TUIO)" "$deps/oscpack/LICENSE"
-fi
+licence oscpack.txt "oscpack (linked into zamu-tracker.exe, for tuio)" "$deps/oscpack/LICENSE"
+licence libqrencode.txt "libqrencode (linked into zamu-tracker.exe, for touch's QR code): the GNU \
+Lesser General Public License, version 2.1 or later. Its sources and a relink are in lgpl/." \
+  "$deps/qrencode/COPYING"
+licence websocketpp.txt "websocketpp (compiled into zamu-tracker.exe, for touch)" \
+  "$deps/websocketpp/COPYING"
 licence MinGW-w64-runtime.txt "The MinGW-w64 runtime and winpthreads (linked into all three). \
 Debian's copyright file of the MinGW-w64 runtime follows." /usr/share/doc/mingw-w64-common/copyright
 
@@ -210,7 +229,8 @@ sed -e "s|@VERSION@|$version|" -e "s|@COMMIT@|$commit|" packaging/windows/README
   >"$stage/README-windows.txt"
 crlf "$stage/README-windows.txt" "$zip_root/README-windows.txt"
 
-normalise "$zip_root" lgpl/relink/relink.sh lgpl/libiconv/build-libiconv.sh
+normalise "$zip_root" lgpl/relink-zamu.x32/relink.sh lgpl/relink-zamu-tracker.exe/relink.sh \
+  lgpl/libiconv/build-libiconv.sh lgpl/libqrencode/build-libqrencode.sh
 zip_file=$out/$name.zip
 rm -f "$zip_file"
 # -X: no owners or extra times; -D: no directory entries; names sorted; times in UTC.

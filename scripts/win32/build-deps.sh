@@ -22,16 +22,22 @@ cxx=i686-w64-mingw32-g++-posix
 ace_config='#define ACE_HAS_IPV6 1
 #include "ace/config-win32.h"'
 
-# Unpacks the Debian source package of a binary package (with Debian's patches) into $2.
+# Downloads the Debian source package of a binary package (.dsc and its archives) into $2.
 # The source lists may not have been read yet: then once more after an update.
+download_debian_source() {
+  local package=$1 into=$2
+  mkdir -p "$into"
+  if ! (cd "$into" && apt-get source --download-only "$package" >/dev/null 2>&1); then
+    if [ "$(id -u)" -eq 0 ]; then apt-get update -q >/dev/null; else sudo apt-get update -q >/dev/null; fi
+    (cd "$into" && apt-get source --download-only "$package")
+  fi
+}
+
+# Unpacks the Debian source package of a binary package (with Debian's patches) into $2.
 fetch_debian_source() {
   local package=$1 into=$2 fetch=$deps/$1-source
   rm -rf "$fetch"
-  mkdir -p "$fetch"
-  if ! (cd "$fetch" && apt-get source --download-only "$package" >/dev/null 2>&1); then
-    if [ "$(id -u)" -eq 0 ]; then apt-get update -q >/dev/null; else sudo apt-get update -q >/dev/null; fi
-    (cd "$fetch" && apt-get source --download-only "$package")
-  fi
+  download_debian_source "$package" "$fetch"
   (cd "$fetch" && dpkg-source --no-check -x ./*.dsc tree >/dev/null)
   mv "$fetch/tree" "$into"
   rm -rf "$fetch"
@@ -124,29 +130,17 @@ fetch_httplib() {
   rm -rf "$tree"
 }
 
-# libqrencode's library part (not its command-line tool), for zamu-tracker touch's QR code:
-# plain C without a configure step (its config.h only names optional extras).
+# libqrencode's library part, for zamu-tracker touch's QR code (build-libqrencode.sh).
+# The source package is kept beside the library (src/): the Windows release ships it with the
+# build script, as the LGPL asks of a library linked in statically. A build without it, or
+# without the prefix map, is made again.
 build_qrencode() {
   local out=$deps/qrencode
-  [ -f "$out/lib/libqrencode.a" ] && return 0
+  [ -f "$out/lib/libqrencode.a" ] && ls "$out"/src/*.dsc >/dev/null 2>&1 && return 0
   echo "== libqrencode for 32-bit Windows (static)" >&2
-  local tree=$deps/qrencode-tree
-  rm -rf "$tree" "$out"
-  fetch_debian_source libqrencode-dev "$tree"
-  mkdir -p "$out/include" "$out/lib" "$tree/obj"
-  cp "$tree/qrencode.h" "$out/include/"
-  local version part objects=()
-  version=$(sed -n 's/^project(QRencode VERSION \([0-9.]*\).*/\1/p' "$tree/CMakeLists.txt")
-  IFS=. read -r -a part <<<"$version"
-  for source in bitstream mask mmask mqrspec qrencode qrinput qrspec rsecc split; do
-    objects+=("$tree/obj/$source.o")
-    "$cc" -O2 -w -DSTATIC_IN_RELEASE=static -DMAJOR_VERSION="${part[0]}" \
-      -DMINOR_VERSION="${part[1]}" -DMICRO_VERSION="${part[2]}" -DVERSION="\"$version\"" \
-      -c "$tree/$source.c" -o "${objects[-1]}"
-  done
-  i686-w64-mingw32-ar rcs "$out/lib/libqrencode.a" "${objects[@]}"
-  cp "$tree/COPYING" "$out/COPYING"
-  rm -rf "$tree"
+  rm -rf "$out"
+  download_debian_source libqrencode-dev "$out/src"
+  CC=$cc "$here/build-libqrencode.sh" "$(ls "$out"/src/*.dsc)" "$out"
 }
 
 # websocketpp's headers (it is header-only), as Debian patches them, for zamu-tracker touch.

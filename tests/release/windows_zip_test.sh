@@ -2,9 +2,10 @@
 # The Windows zip as a user gets it, unpacked into an empty directory and run in a Wine prefix
 # of its own, made for this test: every file in its place, README-windows.txt with CRLF line
 # ends, the three programs stripped, with version resources and only the DLLs every Windows
-# has; relink.sh makes the shipped zamu.x32 again, also with a libiconv built from the shipped
-# sources; zamu-host.exe loads the zamu.x32 beside it and streams events, from its built-in
-# tracker and from zamu-tracker.exe serve.
+# has; each relink.sh makes the shipped zamu.x32 or zamu-tracker.exe again, also with the LGPL
+# library (libiconv, libqrencode) built from the shipped sources; zamu-host.exe loads the
+# zamu.x32 beside it and streams events, from its built-in tracker and from zamu-tracker.exe
+# serve.
 #   windows_zip_test.sh ZIP VERSION PROJECT_VERSION
 # Prints PASS, FAIL or SKIP and a name for each check; exits 1 when any failed.
 set -euo pipefail
@@ -38,10 +39,13 @@ dir=$work/unpacked/zamu-$version-windows-x86
 pass zip.OneFolderNamedForTheVersion
 
 missing=""
+ls "$dir"/lgpl/libqrencode/*.dsc >/dev/null 2>&1 || missing+=" lgpl/libqrencode/*.dsc"
 for file in zamu.x32 zamu-host.exe zamu-tracker.exe README-windows.txt licenses/Zamu.txt licenses/ACE.txt \
   licenses/GNU-libiconv.txt licenses/GCC-runtime.txt licenses/MinGW-w64-runtime.txt \
-  lgpl/libiconv/iconv-3.0.1.tgz lgpl/libiconv/locale_charset.c lgpl/libiconv/build-libiconv.sh \
-  lgpl/relink/relink.sh lgpl/relink/zamu.def lgpl/relink/lib/libiconv.a; do
+  licenses/libqrencode.txt lgpl/libiconv/iconv-3.0.1.tgz lgpl/libiconv/locale_charset.c \
+  lgpl/libiconv/build-libiconv.sh lgpl/relink-zamu.x32/relink.sh lgpl/relink-zamu.x32/zamu.def \
+  lgpl/relink-zamu.x32/lib/libiconv.a lgpl/libqrencode/build-libqrencode.sh \
+  lgpl/relink-zamu-tracker.exe/relink.sh lgpl/relink-zamu-tracker.exe/lib/libqrencode.a; do
   [ -s "$dir/$file" ] || missing+=" $file"
 done
 if [ -z "$missing" ]; then pass zip.EveryFileInItsPlace; else fail zip.EveryFileInItsPlace "missing:$missing"; fi
@@ -67,7 +71,7 @@ for program in $programs; do
     problems+=" $program has a link time;"
   # The DLL imports the four its guide names; the programs any of Windows' own.
   if [ "$program" = zamu.x32 ]; then allowed=" ADVAPI32.DLL KERNEL32.DLL MSVCRT.DLL WS2_32.DLL "
-  else allowed=" ADVAPI32.DLL KERNEL32.DLL MSVCRT.DLL WS2_32.DLL WSOCK32.DLL MSWSOCK.DLL IPHLPAPI.DLL NETAPI32.DLL USER32.DLL SHELL32.DLL "
+  else allowed=" ADVAPI32.DLL KERNEL32.DLL MSVCRT.DLL WS2_32.DLL WSOCK32.DLL MSWSOCK.DLL IPHLPAPI.DLL NETAPI32.DLL USER32.DLL SHELL32.DLL BCRYPT.DLL "
   fi
   imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:lower:]' '[:upper:]')
   for dll in $imports; do
@@ -87,25 +91,36 @@ else
   fail zip.ProgramsStrippedWithVersionResourcesAndSystemDllsOnly "$problems"
 fi
 
-# The LGPL's relink: from the shipped objects, the same zamu.x32; libiconv built again from the
-# shipped sources is the shipped one, and relinked with it gives the same zamu.x32 too.
+# The LGPL's relinks: from the shipped objects, the same zamu.x32 and zamu-tracker.exe; each
+# LGPL library built again from the shipped sources is the shipped one, and relinked with it
+# gives the same program too.
 cp -r "$dir/lgpl" "$work/lgpl"
-if sh "$work/lgpl/relink/relink.sh" >"$work/relink.out" 2>&1 &&
-  cmp -s "$work/lgpl/relink/zamu.x32" "$dir/zamu.x32"; then
-  pass zip.RelinkMakesTheShippedDll
-else
-  fail zip.RelinkMakesTheShippedDll "$(cat "$work/relink.out"; cmp "$work/lgpl/relink/zamu.x32" "$dir/zamu.x32" 2>&1)"
-fi
-rm -f "$work/lgpl/relink/zamu.x32"
-if (cd "$work" && bash lgpl/libiconv/build-libiconv.sh lgpl/libiconv/iconv-3.0.1.tgz \
-      lgpl/libiconv/locale_charset.c my-iconv && sh lgpl/relink/relink.sh my-iconv/lib/libiconv.a) \
-    >"$work/rebuild.out" 2>&1 &&
-  cmp -s "$work/my-iconv/lib/libiconv.a" "$dir/lgpl/relink/lib/libiconv.a" &&
-  cmp -s "$work/lgpl/relink/zamu.x32" "$dir/zamu.x32"; then
-  pass zip.LibiconvFromTheShippedSourcesIsTheOneLinkedIn
-else
-  fail zip.LibiconvFromTheShippedSourcesIsTheOneLinkedIn "$(cat "$work/rebuild.out")"
-fi
+for program in zamu.x32 zamu-tracker.exe; do
+  kit=$work/lgpl/relink-$program
+  if sh "$kit/relink.sh" >"$work/relink.out" 2>&1 && cmp -s "$kit/$program" "$dir/$program"; then
+    pass "zip.RelinkMakesTheShippedProgram ($program)"
+  else
+    fail "zip.RelinkMakesTheShippedProgram ($program)" \
+      "$(cat "$work/relink.out"; cmp "$kit/$program" "$dir/$program" 2>&1)"
+  fi
+  rm -f "$kit/$program"
+done
+rebuilt() {  # program, library, command that builds it into my-lib/
+  local program=$1 library=$2 kit=$work/lgpl/relink-$1
+  shift 2
+  if (cd "$work" && "$@" && sh "$kit/relink.sh" "my-lib/lib/$library") >"$work/rebuild.out" 2>&1 &&
+    cmp -s "$work/my-lib/lib/$library" "$kit/lib/$library" && cmp -s "$kit/$program" "$dir/$program"
+  then
+    pass "zip.LgplLibraryFromTheShippedSourcesIsTheOneLinkedIn ($library)"
+  else
+    fail "zip.LgplLibraryFromTheShippedSourcesIsTheOneLinkedIn ($library)" "$(cat "$work/rebuild.out")"
+  fi
+  rm -rf "$work/my-lib" "${kit:?}/$program"
+}
+rebuilt zamu.x32 libiconv.a bash lgpl/libiconv/build-libiconv.sh lgpl/libiconv/iconv-3.0.1.tgz \
+  lgpl/libiconv/locale_charset.c my-lib
+rebuilt zamu-tracker.exe libqrencode.a bash lgpl/libqrencode/build-libqrencode.sh \
+  "$(ls "$work"/lgpl/libqrencode/*.dsc)" my-lib
 
 # Under Wine, in a prefix made now: zamu-host.exe from the zip's folder with no --xtra.
 "$wine_run"
