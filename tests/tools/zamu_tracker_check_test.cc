@@ -3,6 +3,7 @@
 // standard input get the same report, and the exit status says which.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,20 +174,36 @@ TEST(ZamuTrackerDump, ADamagedRecordingIsReportedAsFarAsItGoes) {
   EXPECT_TRUE(Has(r.err, ": record 2 is cut off")) << r.err;
 }
 
+// A frame whose sample holds the bytes a text-mode read would change: 0d 0a (to 0a) and 1a
+// (the end of a text file on Windows).
+std::string TextModeBytesFrame() {
+  float x;
+  const unsigned char bytes[4] = {0x0d, 0x0a, 0x1a, 0x3e};
+  std::memcpy(&x, bytes, sizeof x);
+  return EncodeFrame({{5, x, 0.5f, 0, 0, 0}});
+}
+
+// From a file and from a pipe, the bytes as they are.
 TEST(ZamuTrackerDump, RawBytesFromStandardInput) {
   TempFile file("capture.bin");
-  WriteFile(file.path(), kFrame + kFrame + kFrame);
-  ProgramResult r =
-      RunThroughShell("f=$1; shift; exec \"$@\" dump - --json < \"$f\"", {file.path()});
-  ASSERT_TRUE(r.exited) << r.err;
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_TRUE(
-      Has(r.out, "{\"frame\":3,\"offset\":112,\"bytes\":56,\"verdict\":\"good\",\"count\":2}\n"))
-      << r.out;
-  EXPECT_TRUE(Has(r.out,
-                  "\"end\":\"end of the input\",\"fault\":null},\"verdict\":\"no fault\","
-                  "\"exit\":0}\n"))
-      << r.out;
+  const std::string odd = TextModeBytesFrame();
+  WriteFile(file.path(), kFrame + kFrame + kFrame + odd);
+  for (const char* script : {"f=$1; shift; exec \"$@\" dump - --json < \"$f\"",
+                             "f=$1; shift; cat \"$f\" | \"$@\" dump - --json"}) {
+    ProgramResult r = RunThroughShell(script, {file.path()});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << script << ": " << r.out << r.err;
+    EXPECT_TRUE(
+        Has(r.out, "{\"frame\":3,\"offset\":112,\"bytes\":56,\"verdict\":\"good\",\"count\":2"))
+        << script << ": " << r.out;
+    EXPECT_TRUE(
+        Has(r.out, "{\"frame\":4,\"offset\":168,\"bytes\":32,\"verdict\":\"good\",\"count\":1"))
+        << script << ": " << r.out;
+    EXPECT_TRUE(Has(r.out,
+                    "\"end\":\"end of the input\",\"fault\":null},\"verdict\":\"no fault\","
+                    "\"exit\":0}\n"))
+        << script << ": " << r.out;
+  }
 }
 
 // Two good frames, then one whose count says 2 but holds one sample.
