@@ -27,14 +27,15 @@ fail() {
 }
 
 # Starts the Linux serve with the given options and sets $address once it listens; it ends by
-# itself after a minute at most.
-# Each server writes a file of its own: the shell may read it before the new server's
-# redirection has emptied an old one.
+# itself after a minute at most. Each server writes a file of its own (the shell may read it
+# before a new server's redirection has emptied an old one), and is started from a subshell, so
+# that this shell keeps no books on it (under load bash lost track of a killed child it had
+# started itself, "wait_for: No record of process", and the script ended there).
 servers=0
 start() {
   local out=$work/serve.$((servers += 1)).out
-  "$tracker" serve --port 0 --seconds 60 "$@" >"$out" 2>&1 &
-  server=$!
+  ("$tracker" serve --port 0 --seconds 60 "$@" >"$out" 2>&1 & echo $! >"$out.pid")
+  server=$(cat "$out.pid")
   for _ in $(seq 600); do
     address=$(sed -n 's/^listening on \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$out" 2>/dev/null)
     [ -n "$address" ] && return
@@ -44,7 +45,6 @@ start() {
 }
 stop() {
   kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
   server=""
 }
 
