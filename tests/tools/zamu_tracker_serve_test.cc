@@ -10,7 +10,9 @@
 
 #include "tests/tools/loopback_client.h"
 #include "tests/tools/stream_cutter.h"
+#include "tests/tools/test_files.h"
 #include "tests/tools/zamu_tracker_process.h"
+#include "tools/tracker_server/frame_builder.h"
 
 namespace zamu {
 namespace {
@@ -142,6 +144,24 @@ TEST(ZamuTrackerServe, ListensOnTheAddressGivenWithBind) {
   ASSERT_TRUE(client.Connect(tracker.port(), "127.0.0.2"));
   StreamCutter cutter;
   EXPECT_EQ(client.ReadFrames(&cutter, 2, kPatience), Read::kData);
+}
+
+// Without --bind a server is on loopback alone (so Windows asks no firewall question): it says
+// 127.0.0.1, and another loopback address of the machine finds nothing there, as every
+// address would with 0.0.0.0.
+TEST(ZamuTrackerServe, ServeAndReplayListenOnLoopbackUnlessToldOtherwise) {
+  TempFile file("loopback.rec");
+  WriteFile(file.path(), RecordingBytes({{0, EncodeFrame({{1, 0.5f, 0.5f, 0, 0, 0}})}}));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"serve"}, std::vector<std::string>{"replay", file.path()}}) {
+    ZamuTrackerProcess tracker;
+    ASSERT_TRUE(tracker.Start(args));
+    EXPECT_EQ(tracker.host(), "127.0.0.1") << args[0];
+    LoopbackClient elsewhere;
+    EXPECT_FALSE(elsewhere.Connect(tracker.port(), "127.0.0.2")) << args[0];
+    LoopbackClient client;
+    EXPECT_TRUE(client.Connect(tracker.port())) << args[0];
+  }
 }
 
 TEST(ZamuTrackerServe, StopsByItselfAfterSeconds) {
