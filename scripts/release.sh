@@ -225,6 +225,17 @@ licence websocketpp.txt "websocketpp (compiled into zamu-tracker.exe, for touch)
 licence MinGW-w64-runtime.txt "The MinGW-w64 runtime and winpthreads (linked into all three). \
 Debian's copyright file of the MinGW-w64 runtime follows." /usr/share/doc/mingw-w64-common/copyright
 
+# Every library of the Windows deps that a target compiles or links with has its licence here: a
+# library added to the Windows build without one stops the release.
+declare -A licence_of=([ace]=ACE.txt [iconv]=GNU-libiconv.txt [httplib]=cpp-httplib.txt
+  [oscpack]=oscpack.txt [qrencode]=libqrencode.txt [websocketpp]=websocketpp.txt)
+deps_pattern=$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$deps")
+for used in $(grep -rhoE "$deps_pattern/[A-Za-z0-9_.-]+" "$win" --include=flags.make \
+  --include='includes_*.rsp' --include=linkLibs.rsp | sed "s|.*/||" | sort -u); do
+  [ -f "$zip_root/licenses/${licence_of[$used]:-none}" ] ||
+    fail "the Windows build uses $deps/$used, for which release.sh ships no licence"
+done
+
 sed -e "s|@VERSION@|$version|" -e "s|@COMMIT@|$commit|" packaging/windows/README-windows.txt.in \
   >"$stage/README-windows.txt"
 crlf "$stage/README-windows.txt" "$zip_root/README-windows.txt"
