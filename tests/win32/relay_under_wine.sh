@@ -15,25 +15,7 @@ for tool in "$tracker" "$linux_host"; do
   [ -x "$tool" ] || { echo "$tool is missing: build the native tools first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$1" >&2
-  exit 1
-}
-# Waits up to a minute for the file to hold a line matching the pattern.
-wait_for() {  # file, extended regex
-  for _ in $(seq 600); do
-    grep -Eq "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/chain_lib.bash"
 # The port of the "listening on 127.0.0.1:PORT" line in the file.
 listening_port() { tr -d '\r' <"$1" | sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p'; }
 # Starts a server whose output goes to the file, and waits for its port.
@@ -41,7 +23,7 @@ serve() {  # output file, command...
   local out=$1
   shift
   "$@" >"$out" 2>"$out.err" &
-  pids+=($!)
+  started+=($!)
   wait_for "$out" '^listening on ' || fail "$* did not start: $(cat "$out" "$out.err")"
 }
 
@@ -58,7 +40,7 @@ serve "$work/replay.out" "$tracker" replay "$work/run.rec" --port 0 --loop --sec
 # The same replay through the Windows relay to zamu-host.exe: 20 frames after the open.
 serve "$work/relay.out" "$wine_run" --live "$tracker_exe" relay \
   "127.0.0.1:$(listening_port "$work/replay.out")" --port 0 -v
-relay=${pids[-1]}
+relay=${started[-1]}
 wait_for "$work/relay.out.err" 'connected to 127\.0\.0\.1:' ||
   fail "the relay did not reach the replay: $(cat "$work/relay.out.err")"
 "$wine_run" "$host_exe" --xtra "$x32" --json --count 21 --duration 120 \
@@ -79,7 +61,7 @@ echo "relay: 20 frames through zamu-tracker.exe, a run of the recording's own"
 kill -INT "$relay"
 status=0
 wait "$relay" || status=$?
-pids=("${pids[@]:0:${#pids[@]}-1}")
+forget "$relay"
 [ "$status" -eq 130 ] || fail "Ctrl-C ended the relay with $status: $(cat "$work/relay.out.err")"
 grep -q 'frames sent' "$work/relay.out.err" || fail "no totals after Ctrl-C: $(cat "$work/relay.out.err")"
 echo "Ctrl-C: status 130 after the totals"

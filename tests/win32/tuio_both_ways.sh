@@ -17,26 +17,7 @@ python=/usr/bin/python3  # the system's, where Debian's liblo binding is
 "$python" -c 'import liblo' 2>/dev/null ||
   { echo "python3-liblo is missing (scripts/install-deps.sh test)" >&2; exit 1; }
 
-work=$(mktemp -d)
-bridge="" host=""
-cleanup() {
-  for pid in $host $bridge; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$1" >&2
-  exit 1
-}
-
-# Waits up to a minute for the file to hold a line matching the pattern.
-wait_for() {  # file, extended regex
-  for _ in $(seq 600); do
-    grep -Eq "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/chain_lib.bash"
 
 # One chain: the bridge on free ports (-v: it tells each client that connects), the host on
 # its frame port until the open event and four frames, then the sender once the host is in.
@@ -50,7 +31,8 @@ chain() {  # name, version, bridge command..., --, host command...
   host_command=("$@")
   local out=$work/$name.bridge.out err=$work/$name.bridge.err
   "${bridge_command[@]}" tuio --listen 0 --port 0 --timeout 600 -v >"$out" 2>"$err" &
-  bridge=$!
+  local bridge=$!
+  started+=("$bridge")
   local mapping='^udp 127\.0\.0\.1:([0-9]+) -> 127\.0\.0\.1:([0-9]+)'
   wait_for "$out" "$mapping" || fail "$name: the bridge did not start: $(cat "$out" "$err")"
   local line udp frames
@@ -59,18 +41,19 @@ chain() {  # name, version, bridge command..., --, host command...
 
   "${host_command[@]}" --json --count 5 --duration 120 "127.0.0.1:$frames" \
     >"$work/$name.json" 2>"$work/$name.host.err" &
-  host=$!
+  local host=$!
+  started+=("$host")
   wait_for "$err" "client .* connected to 127\.0\.0\.1:$frames" ||
     fail "$name: the host did not connect: $(cat "$err" "$work/$name.host.err")"
   "$python" "$sender" udp "$udp" "$version" || fail "$name: the sender failed"
   local status=0
   wait "$host" || status=$?
-  host=""
+  forget "$host"
   [ "$status" -eq 0 ] || fail "$name: the host ended with $status: $(cat "$work/$name.host.err")"
   kill -INT "$bridge"
   status=0
   wait "$bridge" || status=$?
-  bridge=""
+  forget "$bridge"
   # Ctrl-C (130 on Windows, where the console's event ends it) or a clean stop.
   [ "$status" -eq 0 ] || [ "$status" -eq 130 ] ||
     fail "$name: Ctrl-C ended the bridge with $status: $(cat "$err")"
