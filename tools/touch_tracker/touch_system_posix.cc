@@ -40,7 +40,7 @@ bool SystemRandomBytes(unsigned char* bytes, size_t size, std::string* error) {
   return true;
 }
 
-bool OutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool PrepareOutputForQrCode() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace touch
 }  // namespace zamu

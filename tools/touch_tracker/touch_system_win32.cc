@@ -9,6 +9,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "tools/touch_tracker/touch_system.h"
@@ -52,7 +53,21 @@ bool SystemRandomBytes(unsigned char* bytes, size_t size, std::string* error) {
   return false;
 }
 
-bool OutputIsTerminal() { return ::_isatty(::_fileno(stdout)) != 0; }
+namespace {
+UINT savedCodePage = 0;
+void RestoreCodePage() { ::SetConsoleOutputCP(savedCodePage); }
+}  // namespace
+
+bool PrepareOutputForQrCode() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (::_isatty(::_fileno(stdout)) == 0 || !::GetConsoleMode(out, &mode)) return false;
+  if (savedCodePage == 0) {
+    savedCodePage = ::GetConsoleOutputCP();
+    if (::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreCodePage);
+  }
+  return ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
 
 }  // namespace touch
 }  // namespace zamu

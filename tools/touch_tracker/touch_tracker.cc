@@ -86,7 +86,7 @@ bool TouchTracker::Start(std::string* error) {
     out_ << "also at: http://" << shown[i] << ":" << pagePort << "/" << query << "\n";
   }
   if (!loopback) {
-    out_ << touch::TerminalQrCode(url, touch::OutputIsTerminal());
+    out_ << touch::TerminalQrCode(url, touch::PrepareOutputForQrCode());
     out_ << "open it on a phone on the same network (the code above holds the address)\n";
   }
   out_ << "frames on " << frames_->address() << std::endl;
