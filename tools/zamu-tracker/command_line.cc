@@ -95,14 +95,16 @@ raw stream bytes from standard input (a capture made with any tool).
 
 const char kServeNote[] =
     R"(serve, replay and relay print "listening on ADDR:PORT" on stdout once they listen, and stop
-cleanly on Ctrl-C (SIGINT) or SIGTERM.
+cleanly on Ctrl-C (SIGINT) or SIGTERM; on Windows on Ctrl-C, Ctrl-Break or when the console
+window closes.
 
 )";
 
 const char kExitStatus[] =
     R"(Exit status: 0 success, 1 failure (a port in use, an unreadable file, a tracker that could not
-be reached), 2 bad usage (with a message on stderr), 130 Ctrl-C (SIGINT) ended it, after its
-summary; SIGTERM stops with the status the command had. check and dump: 0 when no fault closed
+be reached), 2 bad usage (with a message on stderr), 130 Ctrl-C (SIGINT; on Windows also
+Ctrl-Break) ended it, after its summary; SIGTERM (on Windows: the console closing) stops with
+the status the command had. check and dump: 0 when no fault closed
 the stream, 1 when one did.
 )";
 
