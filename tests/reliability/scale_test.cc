@@ -39,6 +39,21 @@ class ManyDescriptors : public XtraSession {
 constexpr int32_t kConnections = 300;
 constexpr int32_t kFramesEach = 10;
 
+// Releases a host value when the test leaves its scope, on a failed assertion too, so that a
+// failure is reported as itself and not also as values and module objects left alive.
+class ReleasedAtExit {
+ public:
+  ReleasedAtExit(stage::Host& host, HostValue value) : host_(host), value_(value) {}
+  ~ReleasedAtExit() { host_.Release(value_); }
+  ReleasedAtExit(const ReleasedAtExit&) = delete;
+  ReleasedAtExit& operator=(const ReleasedAtExit&) = delete;
+  HostValue get() const { return value_; }
+
+ private:
+  stage::Host& host_;
+  HostValue value_;
+};
+
 TEST_F(ManyDescriptors, HundredsOfConnectionsOnTwoNetworkThreadsDeliverEveryFrameOnce) {
   ScriptedTrackerServer server;
   ASSERT_TRUE(server.ok());
@@ -46,7 +61,9 @@ TEST_F(ManyDescriptors, HundredsOfConnectionsOnTwoNetworkThreadsDeliverEveryFram
     GTEST_SKIP() << "the hard descriptor limit is below " << FD_SETSIZE + 4 * kConnections;
   }
   EventRecorder recorder(host_);
-  HostValue object = NewObject();
+  // Released first: both threads joined and every connection closed before the recorder goes.
+  const ReleasedAtExit held(host_, NewObject());
+  const HostValue object = held.get();
   recorder.Attach(object);
   ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
   ASSERT_NE(CallPrinted(object, "reactor_run"), "-1");
@@ -63,14 +80,16 @@ TEST_F(ManyDescriptors, HundredsOfConnectionsOnTwoNetworkThreadsDeliverEveryFram
       ASSERT_TRUE(server.Send(i, TaggedFrame(i + 1, n)));
     }
   }
+  // A loaded machine may deliver slowly; only a wait in which nothing at all arrives ends it.
   const size_t total = kConnections * (kFramesEach + 1);
-  ASSERT_TRUE(PumpUntil([&] { return recorder.events().size() >= total; }))
-      << recorder.events().size() << " of " << total << " events";
+  for (size_t seen = 0; recorder.events().size() < total;) {
+    seen = recorder.events().size();
+    if (!PumpUntil([&] { return recorder.events().size() > seen; })) break;
+  }
+  EXPECT_EQ(recorder.events().size(), total);
   for (int32_t cid = 1; cid <= kConnections; ++cid) {
     EXPECT_TRUE(IsTaggedStream(recorder.EventsOf(cid), cid, kFramesEach, false));
   }
-  EXPECT_EQ(recorder.events().size(), total);
-  host_.Release(object);  // both threads joined, every connection closed
 }
 
 // The frames one object received on its single connection: CMD 0, then frames numbered
