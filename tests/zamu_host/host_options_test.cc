@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/zamu-host/host_options.h"
+#include "tools/zamu-host/line_source.h"
 
 namespace zamu {
 namespace {
@@ -147,6 +148,10 @@ TEST(HostOptions, HelpNamesEveryOption) {
                              "idle [N]", "run SECONDS", "put EXPR", "printer", "tracker"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+  // The console's keys are this build's own (the Windows console has no Tab or Ctrl-D).
+  const console::TerminalKeys keys = console::KeysOfTerminal();
+  EXPECT_NE(help.find(keys.editing), std::string::npos) << help;
+  EXPECT_NE(help.find(std::string("quit or ") + keys.end + " leaves"), std::string::npos) << help;
   // It reads in a terminal of 100 columns.
   for (size_t start = 0, end; start < help.size(); start = end + 1) {
     end = help.find('\n', start);

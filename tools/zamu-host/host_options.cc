@@ -5,6 +5,7 @@
 
 #include "tools/common/host_port.h"
 #include "tools/common/option_table.h"
+#include "tools/zamu-host/line_source.h"
 
 namespace zamu {
 namespace {
@@ -161,8 +162,11 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* options
   return true;
 }
 
-const char* HostHelpText() {
-  return R"(zamu-host: the host stand-in as a program. Loads the Zamu xtra, makes a VEV object
+std::string HostHelpText() {
+  // The console's keys differ per build (libedit, a plain terminal, the Windows console).
+  const console::TerminalKeys keys = console::KeysOfTerminal();
+  std::string text =
+      R"(zamu-host: the host stand-in as a program. Loads the Zamu xtra, makes a VEV object
 and plays the authoring host for it: idle notifications, script handlers, the message window.
 
 Run mode: stream tracker events
@@ -218,10 +222,11 @@ Console mode: try the object as a script would
     and the console goes on; so it does after a statement that can't be parsed or run, which
     is reported with its line and column and, from --script or -e, makes the exit status 1.
 
-    On a terminal the console edits lines (Up and Down for history, Tab completes names);
-    help lists the statements and the object's members, quit or Ctrl-D leaves, and Ctrl-C
-    stops a running run or idle.
-
+)";
+  text += std::string("    On a terminal: ") + keys.editing + ".\n";
+  text += std::string("    help lists the statements and the object's members; quit or ") +
+          keys.end + " leaves;\n    Ctrl-C stops a running run or idle.\n";
+  text += R"(
 Options for both modes
   --xtra PATH           the xtra to load; default: $ZAMU_XTRA if set, else zamu.xtra beside
                         zamu-host, else ../lib/zamu/zamu.xtra from zamu-host's directory (an
@@ -237,6 +242,7 @@ Exit status: 0 success; 1 a failure (the xtra could not be loaded, no connection
 opened, a statement failed (but for those typed at a terminal), the host stand-in saw a
 fault); 2 bad usage; 130 Ctrl-C (SIGINT) ended it, after the summary.
 )";
+  return text;
 }
 
 }  // namespace zamu

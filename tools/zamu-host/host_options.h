@@ -48,7 +48,8 @@ bool IsHostPort(const std::string& address);
 // Reads --view's value: "PORT" or "ADDR:PORT" (an IPv6 ADDR in brackets), port 0 to 65535.
 bool ParseViewAddress(const std::string& text, ViewAddress* address);
 
-const char* HostHelpText();
+// zamu-host --help: the options, and the console keys of this build's terminal.
+std::string HostHelpText();
 
 }  // namespace zamu
 
