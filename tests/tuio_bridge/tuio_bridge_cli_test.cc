@@ -493,7 +493,7 @@ TEST(TuioBridgeCli, BadArguments) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {"tuio"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ProgramResult r = RunProgram(ZAMU_TRACKER_BINARY, args, kPatience);
+    ProgramResult r = RunProgram(kZamuTracker, args, kPatience);
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

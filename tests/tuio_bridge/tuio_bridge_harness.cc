@@ -15,7 +15,6 @@
 namespace zamu {
 namespace {
 
-const std::string kZamuTracker = ZAMU_TRACKER_BINARY;
 const std::string kZamuHost = ZAMU_HOST_BINARY;
 const std::string kXtra = ZAMU_XTRA_PATH;
 
@@ -77,9 +76,9 @@ BridgeProcess::~BridgeProcess() {
 std::string BridgeProcess::Stop() {
   running_ = false;
   int status = 0;
-  if (!child_.StopWith(SIGTERM, kPatience, &status)) {
-    ADD_FAILURE() << "zamu-tracker tuio did not stop on SIGTERM";
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!child_.StopWith(StopSignal(), kPatience, &status)) {
+    ADD_FAILURE() << "zamu-tracker tuio did not stop on signal " << StopSignal();
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != StatusAfterStop()) {
     ADD_FAILURE() << "zamu-tracker tuio ended with wait status " << status << ": " << child_.err();
   }
   return child_.err();

@@ -1,5 +1,7 @@
 // What the bridge's command-line tests drive: `zamu-tracker tuio` with its port mapping, TUIO
-// senders over UDP and TCP, and zamu-host reading the frames the module delivers.
+// senders over UDP and TCP, and zamu-host reading the frames the module delivers. The bridge is
+// the build's zamu-tracker, or the one ZAMU_TRACKER_UNDER_TEST names (zamu-tracker.exe in the
+// win32 suite).
 #ifndef ZAMU_TESTS_TUIO_BRIDGE_TUIO_BRIDGE_HARNESS_H_
 #define ZAMU_TESTS_TUIO_BRIDGE_TUIO_BRIDGE_HARNESS_H_
 
@@ -15,12 +17,10 @@
 
 #include "tests/support/child_process.h"
 #include "tests/tools/zamu_host_reader.h"
+#include "tests/tools/zamu_tracker_process.h"
 #include "tests/tuio_bridge/osc_bytes.h"
 
 namespace zamu {
-
-// Generous, for sanitizer builds on a busy two-core machine; only failures wait this long.
-inline constexpr std::chrono::milliseconds kPatience{60000};
 
 // One line of the bridge's mapping: "udp 127.0.0.1:3333 -> 127.0.0.1:7000", maybe with a
 // source name between.
@@ -46,7 +46,7 @@ class BridgeProcess {
   // After a Start that failed: whether the bridge ended, with status 1, because a port was in
   // use.
   ::testing::AssertionResult RefusedAPortInUse();
-  // Stops it with SIGTERM and answers its stderr (with -v, the totals).
+  // Stops it as Ctrl-C would (StopSignal) and answers its stderr (with -v, the totals).
   std::string Stop();
 
   const std::vector<Mapping>& mappings() const { return mappings_; }
