@@ -7,17 +7,7 @@ set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p;}' "$0"; exit 0 ;; esac
 host_exe=$1 x32=$2 wine_run=$3 native=${4:-}
 
-work=$(mktemp -d)
-runner=""
-cleanup() {
-  [ -n "$runner" ] && kill "$runner" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$1" >&2
-  exit 1
-}
+source "$(dirname "$0")/chain_lib.bash"
 windows_host() { "$wine_run" "$host_exe" --xtra "$x32" "$@"; }
 
 # --json --count: the tracker's greeting and then frames, every line CRLF.
@@ -47,6 +37,7 @@ fi
 "$wine_run" "$host_exe" --xtra "$x32" --changes --duration 120 >"$work/changes.out" \
   2>"$work/changes.err" &
 runner=$!
+started+=("$runner")
 program="" output=""
 for _ in $(seq 600); do
   # The program is the wrapper's child whose output goes to a file (not one of its own subshells).
@@ -61,7 +52,7 @@ done
 kill -INT "$program"
 status=0
 wait "$runner" || status=$?
-runner=""
+forget "$runner"
 [ "$status" -eq 130 ] || fail "Ctrl-C ended it with status $status: $(cat "$work/changes.err")"
 grep -q '^zamu-host: events: 1 opened, 0 failed, 0 closed, [0-9]* frames' "$work/changes.err" ||
   fail "no summary after Ctrl-C: $(cat "$work/changes.err")"

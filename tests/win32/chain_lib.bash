@@ -1,4 +1,4 @@
-# What the win32 chain tests share, sourced by them (a library, not a script): a work folder
+# What the win32 shell tests share, sourced by them (a library, not a script): a work folder
 # removed at the end (KEEP_WORK=1 keeps it and names it), the programs they started stopped at
 # the end (their pids in the array `started`), a failure that says why, a wait with a deadline.
 work=$(mktemp -d)

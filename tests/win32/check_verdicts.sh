@@ -14,17 +14,8 @@ if [ ! -x "$tracker" ]; then
   exit 1
 fi
 
-work=$(mktemp -d)
+source "$(dirname "$0")/chain_lib.bash"
 server=""
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$1" >&2
-  exit 1
-}
 
 # Starts the Linux serve with the given options and sets $address once it listens; it ends by
 # itself after a minute at most. Each server writes a file of its own (the shell may read it
@@ -36,6 +27,7 @@ start() {
   local out=$work/serve.$((servers += 1)).out
   ("$tracker" serve --port 0 --seconds 60 "$@" >"$out" 2>&1 & echo $! >"$out.pid")
   server=$(cat "$out.pid")
+  started+=("$server")
   for _ in $(seq 600); do
     address=$(sed -n 's/^listening on \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$out" 2>/dev/null)
     [ -n "$address" ] && return
@@ -45,6 +37,7 @@ start() {
 }
 stop() {
   kill "$server" 2>/dev/null || true
+  forget "$server"
   server=""
 }
 

@@ -1,5 +1,6 @@
-// Bound IPv4 sockets for the tools' servers, on both platforms (listener_posix.cc,
-// listener_win32.cc): TCP listeners and UDP receivers, and the connections a listener takes.
+// Bound IPv4 sockets for the tools' servers, on both platforms (listener.cc, with the sockets
+// of listener_posix.cc and listener_win32.cc): TCP listeners and UDP receivers, and the connections
+// a listener takes.
 #ifndef ZAMU_TOOLS_COMMON_LISTENER_H_
 #define ZAMU_TOOLS_COMMON_LISTENER_H_
 

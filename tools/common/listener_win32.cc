@@ -1,10 +1,9 @@
 // Listeners on Windows: exclusive binding, sockets not inherited, accept made non-blocking.
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "tools/common/socket_system.h"
 // winsock2.h before windows.h
 #include <windows.h>
 
-#include "tools/common/host_port.h"
+#include "tools/common/bound_socket.h"
 #include "tools/common/listener.h"
 
 namespace zamu {
@@ -20,20 +19,9 @@ Socket Own(SOCKET socket) {
 
 }  // namespace
 
-Socket BindSocket(SocketType type, const std::string& address, uint16_t* port, SocketMode mode,
-                  std::string* error, const BindReport& report) {
+Socket OpenBoundSocket(SocketType type, SocketMode mode, Ipv4Endpoint* at, int* failure) {
   const bool stream = type == SocketType::kStream;
-  const char* label = report.label != nullptr ? report.label : stream ? "tcp" : "udp";
-  const std::string where = std::string(label) + " " + address + ":" + std::to_string(*port) + ": ";
-  if (report.portInUse != nullptr) *report.portInUse = false;
-  if (!StartSockets(error)) return Socket();
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(*port);
-  if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
-    *error = where + "not an IPv4 address";
-    return Socket();
-  }
+  sockaddr_in addr = ToSockaddr(*at);
   Socket socket =
       Own(::socket(AF_INET, stream ? SOCK_STREAM : SOCK_DGRAM, stream ? IPPROTO_TCP : IPPROTO_UDP));
   BOOL on = TRUE;
@@ -45,11 +33,7 @@ Socket BindSocket(SocketType type, const std::string& address, uint16_t* port, S
       (stream && ::listen(Native(socket.get()), SOMAXCONN) != 0) ||
       ::getsockname(Native(socket.get()), reinterpret_cast<sockaddr*>(&addr), &length) != 0 ||
       (mode == SocketMode::kNonBlocking && !SetNonBlocking(socket.get()))) {
-    const int failure = ::WSAGetLastError();
-    const bool inUse = ClassifySocketError(failure) == SocketError::kAddressInUse;
-    *error = where + SocketErrorText(failure);
-    if (report.portInUse != nullptr) *report.portInUse = inUse;
-    if (inUse && report.freePort != nullptr) *error += PortInUseHint(report.freePort);
+    *failure = ::WSAGetLastError();
     return Socket();
   }
   if (!stream) {
@@ -58,7 +42,7 @@ Socket BindSocket(SocketType type, const std::string& address, uint16_t* port, S
     ::setsockopt(Native(socket.get()), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size),
                  sizeof size);
   }
-  *port = ntohs(addr.sin_port);
+  *at = FromSockaddr(addr);
   return socket;
 }
 
@@ -72,8 +56,7 @@ Socket AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer, int* error) {
     *error = ::WSAGetLastError();
     return Socket();
   }
-  peer->address = ntohl(addr.sin_addr.s_addr);
-  peer->port = ntohs(addr.sin_port);
+  *peer = FromSockaddr(addr);
   return socket;
 }
 

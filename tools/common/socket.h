@@ -1,7 +1,8 @@
 // The tools' sockets on both platforms: one owner type, and the calls every tool needs around it
 // (start-up, errors and their text, non-blocking and no-delay, sends and receives, waiting with
 // poll). Each platform has its own file (socket_posix.cc, socket_win32.cc), chosen by the build;
-// code above them names no platform. On POSIX the owner holds any descriptor (a pipe, an epoll
+// IPv4 addresses and names are the same on both (socket_address.cc). Code above them names no
+// platform. On POSIX the owner holds any descriptor (a pipe, an epoll
 // instance), on Windows a Winsock SOCKET.
 #ifndef ZAMU_TOOLS_COMMON_SOCKET_H_
 #define ZAMU_TOOLS_COMMON_SOCKET_H_

@@ -1,11 +1,7 @@
 // The tools' sockets on POSIX: descriptors, errno and strerror, poll, MSG_NOSIGNAL.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "tools/common/socket.h"
+#include "tools/common/socket_system.h"
 
 namespace zamu {
 namespace {
@@ -125,36 +122,7 @@ int PollSockets(PollEntry* entries, size_t count, int timeoutMs) {
   return n;
 }
 
-std::string EndpointText(const Ipv4Endpoint& endpoint) {
-  in_addr addr{};
-  addr.s_addr = htonl(endpoint.address);
-  char host[INET_ADDRSTRLEN] = "?";
-  ::inet_ntop(AF_INET, &addr, host, sizeof host);
-  return std::string(host) + ":" + std::to_string(endpoint.port);
-}
-
-bool ParseIpv4(const std::string& text, uint32_t* address) {
-  in_addr addr{};
-  if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) return false;
-  *address = ntohl(addr.s_addr);
-  return true;
-}
-
-bool ResolveIpv4(const std::string& host, uint16_t port, Ipv4Endpoint* out, std::string* error) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (rc != 0) {
-    *error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
-    return false;
-  }
-  out->address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  out->port = port;
-  ::freeaddrinfo(found);
-  return true;
-}
+std::string ResolveErrorText(int code) { return ::gai_strerror(code); }
 
 Socket StartConnect(const Ipv4Endpoint& to, int* error) {
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -162,10 +130,7 @@ Socket StartConnect(const Ipv4Endpoint& to, int* error) {
     *error = errno;
     return Socket();
   }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(to.address);
-  addr.sin_port = htons(to.port);
+  sockaddr_in addr = ToSockaddr(to);
   *error =
       ::connect(socket.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : errno;
   if (*error != 0 && *error != EINPROGRESS) return Socket();

@@ -1,7 +1,6 @@
 // The tools' sockets on Windows: Winsock started once, WSAGetLastError and FormatMessage,
 // WSAPoll, and sockets that programs the tool starts do not inherit.
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "tools/common/socket_system.h"
 // winsock2.h before windows.h
 #include <windows.h>
 
@@ -169,37 +168,7 @@ int PollSockets(PollEntry* entries, size_t count, int timeoutMs) {
   return n == SOCKET_ERROR ? -1 : n;
 }
 
-std::string EndpointText(const Ipv4Endpoint& endpoint) {
-  in_addr addr{};
-  addr.s_addr = htonl(endpoint.address);
-  char host[INET_ADDRSTRLEN] = "?";
-  ::inet_ntop(AF_INET, &addr, host, sizeof host);
-  return std::string(host) + ":" + std::to_string(endpoint.port);
-}
-
-bool ParseIpv4(const std::string& text, uint32_t* address) {
-  in_addr addr{};
-  if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) return false;
-  *address = ntohl(addr.s_addr);
-  return true;
-}
-
-bool ResolveIpv4(const std::string& host, uint16_t port, Ipv4Endpoint* out, std::string* error) {
-  if (!StartSockets(error)) return false;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (rc != 0) {
-    *error = "cannot resolve " + host + ": " + SocketErrorText(rc);
-    return false;
-  }
-  out->address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  out->port = port;
-  ::freeaddrinfo(found);
-  return true;
-}
+std::string ResolveErrorText(int code) { return SocketErrorText(code); }
 
 Socket StartConnect(const Ipv4Endpoint& to, int* error) {
   std::string why;
@@ -212,10 +181,7 @@ Socket StartConnect(const Ipv4Endpoint& to, int* error) {
     *error = ::WSAGetLastError();
     return Socket();
   }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(to.address);
-  addr.sin_port = htons(to.port);
+  sockaddr_in addr = ToSockaddr(to);
   *error = 0;
   if (::connect(Native(socket.get()), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     *error = ::WSAGetLastError();

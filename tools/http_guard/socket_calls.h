@@ -1,7 +1,8 @@
-// The socket calls of a page's server that tools/common/socket.h does not have, one room per
-// platform (socket_calls_posix.cc, socket_calls_win32.cc): the send time-out and buffer, a
-// listener that keeps a second server off its port, shutting both directions, a socket's names,
-// IPv6 addresses, and clearing the last error.
+// The socket calls of a page's server that tools/common/socket.h does not have: the send
+// time-out and buffer, a listener that keeps a second server off its port, shutting both
+// directions and clearing the last error, one room per platform (socket_calls_posix.cc,
+// socket_calls_win32.cc); a socket's names and IPv6 addresses, the same on both
+// (socket_names.cc).
 #ifndef ZAMU_TOOLS_HTTP_GUARD_SOCKET_CALLS_H_
 #define ZAMU_TOOLS_HTTP_GUARD_SOCKET_CALLS_H_
 

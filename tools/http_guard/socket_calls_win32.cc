@@ -4,7 +4,6 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "tools/http_guard/socket_calls.h"
 
@@ -14,22 +13,6 @@ namespace sockets {
 namespace {
 
 SOCKET Native(SocketHandle handle) { return static_cast<SOCKET>(handle); }
-
-template <typename Query>
-bool Name(Query query, SocketHandle sock, std::string* ip, int* port) {
-  sockaddr_storage address{};
-  int length = sizeof address;
-  char host[NI_MAXHOST];
-  char service[NI_MAXSERV];
-  if (query(Native(sock), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service,
-                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return false;
-  }
-  *ip = host;
-  *port = std::atoi(service);
-  return true;
-}
 
 }  // namespace
 
@@ -53,20 +36,6 @@ void ListenAlone(SocketHandle sock) {
 }
 
 void Shut(SocketHandle sock) { ::shutdown(Native(sock), SD_BOTH); }
-
-bool LocalName(SocketHandle sock, std::string* ip, int* port) {
-  return Name(::getsockname, sock, ip, port);
-}
-
-bool PeerName(SocketHandle sock, std::string* ip, int* port) {
-  return Name(::getpeername, sock, ip, port);
-}
-
-std::optional<Address16> ParseIPv6(const std::string& text) {
-  Address16 address{};
-  if (::inet_pton(AF_INET6, text.c_str(), address.data()) != 1) return std::nullopt;
-  return address;
-}
 
 void ClearSocketError() { ::WSASetLastError(0); }
 
