@@ -283,9 +283,4 @@ ADDR:PORT" on stdout once it listens.
   return commands;
 }
 
-const std::vector<const char*>& AbsentBridgeCommands() {
-  static const std::vector<const char*> none;
-  return none;
-}
-
 }  // namespace zamu

@@ -252,14 +252,6 @@ std::string CommandNames(const char* last) {
   return names;
 }
 
-// A command that other builds have: said so, with what this one has.
-bool IsAbsentBridgeCommand(const std::string& name) {
-  for (const char* absent : AbsentBridgeCommands()) {
-    if (name == absent) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool ParseTrackerAddress(const std::string& command, const std::string& address, std::string* host,
@@ -320,9 +312,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
   } else if (spec != nullptr && spec->parse != nullptr) {
     out->command = Command::kTable;
     ok = spec->parse(rest, &out->run, &detail);
-  } else if (IsAbsentBridgeCommand(command)) {
-    *error = command + " is not in this build of zamu-tracker; it has " + CommandNames("and");
-    return false;
   } else {
     *error = "unknown command '" + command + "'; the commands are " + CommandNames("and");
     return false;
@@ -345,12 +334,6 @@ std::string HelpText(const std::string& command) {
   text += "Usage:\n";
   for (const CommandSpec* help : AllCommands()) text += help->usage;
   text += "  zamu-tracker --help | --version | CMD --help\n\n";
-  if (!AbsentBridgeCommands().empty()) {
-    std::string absent;
-    for (const char* name : AbsentBridgeCommands())
-      absent += absent.empty() ? name : std::string(", ") + name;
-    text += "This build has no " + absent + " (not yet built for this platform).\n\n";
-  }
   for (const CommandSpec* help : AllCommands()) text += std::string(help->text) + "\n";
   return text + kServeNote + kExitStatus;
 }
